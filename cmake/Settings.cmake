@@ -3,6 +3,17 @@
 set(QZ_SCRIPT_KEY  "pluvi" CACHE STRING "Cipher key of enciphered scripts and resources")
 set(QZ_SCRIPT_SIGN "qe"    CACHE STRING "Two-byte tag that marks an enciphered file")
 
+# Message unscrambler shared with the game server (placeholders; the real values come with the server's).
+set(QZ_MSG_KEY_TABLE "0x5a,0x13,0xc7,0x2e,0x91,0x4b,0xf0,0x68,0x3d,0xa4,0x1f,0x86,0xd9,0x72,0x0b,0xe5,0x37,0xbc,0x54,0x29,0x9e,0x61,0xfa,0x0d,0x83,0x46,0xcf,0x18,0xb2,0x7d"
+    CACHE STRING "Unscrambler key table: at least 30 comma-separated byte values")
+set(QZ_MSG_SEED       5    CACHE STRING "Unscrambler state seed")
+set(QZ_MSG_INDEX_MUL  11   CACHE STRING "Unscrambler key index multiplier")
+set(QZ_MSG_INDEX_ADD  3    CACHE STRING "Unscrambler key index addend")
+set(QZ_MSG_STATE_MUL  13   CACHE STRING "Unscrambler state multiplier")
+set(QZ_MSG_STATE_ADD  7    CACHE STRING "Unscrambler state addend")
+set(QZ_MSG_THRESHOLD  1000 CACHE STRING "Unscrambler state threshold")
+set(QZ_MSG_DIVISOR    17   CACHE STRING "Unscrambler state divisor")
+
 configure_file(${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in ${CMAKE_BINARY_DIR}/generated/qz/BuildSettings.h @ONLY)
 add_library(qz_settings INTERFACE)
 target_include_directories(qz_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)

@@ -1,0 +1,113 @@
+#include "app/AppController.h"
+
+#include <curl/curl.h>
+
+#include "app/RootViewController.h"
+#include "runtime/device/AVAudioSession.h"
+#include "runtime/engine/CCApplication.h"
+#include "runtime/engine/CCDirector.h"
+#include "runtime/engine/CCEGLView.h"
+#include "runtime/uikit/EAGLView.h"
+#include "runtime/uikit/UIApplication.h"
+#include "runtime/uikit/UIDevice.h"
+#include "runtime/uikit/UIScreen.h"
+#include "runtime/uikit/UIUserNotificationSettings.h"
+#include "runtime/uikit/UIWindow.h"
+#include "sources/AppDelegate.h"
+#include "sources/NullUnionInterface.h"
+#include "sources/UnionInterfaceMgr.h"
+
+USING_NS_CC;
+
+namespace {
+
+// The engine application object, registered as the shared application by its constructor before main runs.
+AppDelegate s_sharedApplication;
+
+AppController::URLHandler& paymentResultHandler() {
+    static AppController::URLHandler handler;
+    return handler;
+}
+
+constexpr unsigned kNotificationTypes =
+    UIUserNotificationTypeBadge | UIUserNotificationTypeSound | UIUserNotificationTypeAlert;
+
+}  // namespace
+
+void AppController::registerClass() {
+    UIApplicationDelegate::registerClass("AppController", [] { return std::make_shared<AppController>(); });
+}
+
+void AppController::setPaymentResultHandler(URLHandler handler) { paymentResultHandler() = std::move(handler); }
+
+bool AppController::didFinishLaunchingWithOptions(UIApplication& application, const Json::Value& launchOptions) {
+    const float version = UIDevice::currentDevice()->systemVersionFloat();
+    if (version >= 8.0f && application.respondsToSelector("registerUserNotificationSettings:")) {
+        application.registerUserNotificationSettings(UIUserNotificationSettings::settingsForTypes(kNotificationTypes));
+    } else {
+        application.registerForRemoteNotificationTypes(kNotificationTypes);
+    }
+
+    window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+
+    auto glView = EAGLView::viewWithFrame(window->bounds(), kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, false,
+                                          nullptr, false, 0);
+    glView->setMultipleTouchEnabled(true);
+    // The engine's view mirrors the device view it draws into.
+    CCEGLView* engineView = CCEGLView::sharedOpenGLView();
+    engineView->initWithFrame(CCSize(static_cast<float>(glView->bounds().size.width),
+                                     static_cast<float>(glView->bounds().size.height)),
+                              glView->pixelFormat(), glView->depthFormat(), glView->preserveBackbuffer(),
+                              glView->multiSampling(), glView->numberOfSamples());
+    engineView->setMultipleTouchEnabled(true);
+
+    viewController = std::make_shared<RootViewController>();
+    viewController->setWantsFullScreenLayout(true);
+    viewController->setView(glView);
+
+    // The channel implementation lives as long as the process; the manager keeps a plain pointer to it.
+    UnionInterfaceMgr::setInterface(new NullUnionInterface());
+
+    if (version < 6.0f) window->addSubview(viewController->view());
+    window->setRootViewController(viewController);
+
+    window->makeKeyAndVisible();
+    application.setStatusBarHidden(true);
+    glView->layoutSubviews();
+
+    // Once, before any transfer: TLS transfers run on several worker threads at once, and OpenSSL 1.1+ sets up
+    // its own locking inside this initialisation.
+    curl_global_init(CURL_GLOBAL_ALL);
+
+    CCApplication::sharedApplication()->run();
+    return true;
+}
+
+bool AppController::openURL(UIApplication& application, const std::string& url, const std::string& sourceApplication,
+                            const Json::Value& annotation) {
+    if (auto& handler = paymentResultHandler()) handler(url, sourceApplication);
+    return true;
+}
+
+void AppController::willResignActive(UIApplication& application) { CCDirector::sharedDirector()->pause(); }
+
+void AppController::didBecomeActive(UIApplication& application) { CCDirector::sharedDirector()->resume(); }
+
+void AppController::didEnterBackground(UIApplication& application) {
+    CCApplication::sharedApplication()->applicationDidEnterBackground();
+}
+
+void AppController::willEnterForeground(UIApplication& application) {
+    AVAudioSession::sharedInstance()->setActive(true, nullptr);
+    CCApplication::sharedApplication()->applicationWillEnterForeground();
+}
+
+void AppController::didReceiveLocalNotification(UIApplication& application,
+                                                const std::shared_ptr<UILocalNotification>& notification) {
+    application.setApplicationIconBadgeNumber(0);
+}
+
+void AppController::didRegisterUserNotificationSettings(UIApplication& application,
+                                                        const std::shared_ptr<UIUserNotificationSettings>& settings) {
+    application.registerForRemoteNotifications();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qz {
+
+struct HostOptions {
+    std::string bundle;
+    std::string home;
+    double seconds = 0;  // 0: run until terminated
+    std::vector<std::string> openURLs;
+};
+
+// Parses the command line. False with a reason for anything it does not understand.
+bool parseHostOptions(int argc, char* argv[], HostOptions& options, std::string& error);
+
+// Points the platform and the engine at the bundle and the home, makes the home's folders, and arranges the
+// timed end and the URL hand-overs for after launch. A missing bundle or start-up script is reported on
+// standard error; the launch goes on as the device's would (the engine then runs with no scene). False only
+// when the home cannot be made.
+bool prepareHost(const HostOptions& options, std::string& error);
+
+}  // namespace qz

@@ -1,0 +1,20 @@
+#include "runtime/device/AVAudioSession.h"
+
+std::shared_ptr<AVAudioSession> AVAudioSession::sharedInstance() {
+    static const auto session = std::make_shared<AVAudioSession>();
+    return session;
+}
+
+bool AVAudioSession::setActive(bool active, std::string* error) {
+    calls_.push_back(active);
+    if (!failure_.empty()) {
+        if (error) *error = failure_;
+        return false;
+    }
+    active_ = active;
+    return true;
+}
+
+void AVAudioSession::reset() {
+    *this = AVAudioSession();
+}

@@ -1,0 +1,77 @@
+#include "runtime/lua/CCLuaEngine.h"
+
+#include "runtime/engine/CCNode.h"
+
+NS_CC_BEGIN
+
+namespace {
+CCLuaEngine* g_defaultEngine = nullptr;
+}
+
+CCLuaEngine* CCLuaEngine::defaultEngine() {
+    if (!g_defaultEngine) g_defaultEngine = new CCLuaEngine();
+    return g_defaultEngine;
+}
+
+void CCLuaEngine::purgeDefaultEngine() {
+    if (!g_defaultEngine) return;
+    CCScriptEngineManager* manager = CCScriptEngineManager::sharedManager();
+    if (manager->getScriptEngine() == g_defaultEngine) manager->removeScriptEngine();
+    delete g_defaultEngine;
+    g_defaultEngine = nullptr;
+}
+
+CCLuaEngine::CCLuaEngine() {
+    m_stack = new CCLuaStack();
+    m_stack->init();
+}
+
+CCLuaEngine::~CCLuaEngine() {
+    if (m_stack) m_stack->release();
+}
+
+int CCLuaEngine::executeEvent(int handler, const char* eventName, CCObject* source, const char* sourceClassName) {
+    m_stack->clean();
+    m_stack->pushString(eventName ? eventName : "");
+    int numArgs = 1;
+    if (source) {
+        m_stack->pushCCObject(source, sourceClassName ? sourceClassName : "CCObject");
+        ++numArgs;
+    }
+    return m_stack->executeFunctionByHandler(handler, numArgs);
+}
+
+void CCLuaEngine::removeScriptObjectByCCObject(CCObject* object) {
+    // Objects may have been handed to any live state (tests run their own stacks beside the default one).
+    CCLuaStack::forEachStack([object](CCLuaStack* stack) { stack->removeScriptObjectByCCObject(object); });
+}
+
+void CCLuaEngine::removeScriptHandler(int handler) { m_stack->removeScriptHandler(handler); }
+
+int CCLuaEngine::executeSchedule(int handler, float dt, CCNode* node) {
+    m_stack->pushFloat(dt);
+    return m_stack->executeFunctionByHandler(handler, 1);
+}
+
+int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* center, const char* name, int handler,
+                                          CCObject* object) {
+    m_stack->pushString(name ? name : "");
+    return m_stack->executeFunctionByHandler(handler, 1);
+}
+
+int CCLuaEngine::executeNodeEvent(CCNode* node, int action) {
+    if (!node || node->getScriptHandler() == 0) return 0;
+    const char* name = nullptr;
+    switch (action) {
+        case kCCNodeOnEnter: name = "enter"; break;
+        case kCCNodeOnExit: name = "exit"; break;
+        case kCCNodeOnEnterTransitionDidFinish: name = "enterTransitionFinish"; break;
+        case kCCNodeOnExitTransitionDidStart: name = "exitTransitionStart"; break;
+        case kCCNodeOnCleanup: name = "cleanup"; break;
+        default: return 0;
+    }
+    m_stack->pushString(name);
+    return m_stack->executeFunctionByHandler(node->getScriptHandler(), 1);
+}
+
+NS_CC_END

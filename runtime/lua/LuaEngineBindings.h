@@ -1,0 +1,8 @@
+#pragma once
+// The engine's own script interface that game scripts use around the host modules: the user types the host
+// modules name (CCObject, CCNode, CCAction, CCFiniteTimeAction, CCActionInterval, CCScheduler, CCDirector,
+// CCNotificationCenter, CCSize, ccColor3B) and their few methods. Opened once per Lua state by CCLuaStack.
+
+struct lua_State;
+
+int tolua_Cocos2d_open(lua_State* L);

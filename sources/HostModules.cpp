@@ -1,0 +1,31 @@
+#include "sources/HostModules.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+// The modules in the order the boot opens them. A module not yet part of this build is left out of the table;
+// the order of the others is kept.
+//   1 DownloadMgr  2 QzFileHelper  3 MsgEncodeHelper  4 QzTime  5 QzEditBoxCpp  6 CCWebView  7 TcpHelper
+//   8 QzNotificationManager  9 JudgeSpecialChars  10 AsynDownload  11 QzShake  12 ZvTimerMgr  13 QzBlink
+//   14 UnionInterfaceMgr  15 VoiceMgr  16 IapReceiptController
+
+namespace {
+
+using Opener = int (*)(lua_State*);
+
+const Opener kModules[] = {
+    nullptr,
+};
+
+}  // namespace
+
+namespace qz {
+
+void openHostModules(lua_State* L) {
+    for (Opener open : kModules) {
+        if (open) open(L);
+    }
+}
+
+}  // namespace qz

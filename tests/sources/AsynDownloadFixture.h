@@ -1,0 +1,201 @@
+#pragma once
+
+// Runs package downloads the way the game does: the module opened on the engine's Lua state, scripts that
+// create the objects and record their events, frames driven by the real frame driver on the main run loop,
+// and a loopback HTTP peer.
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include <string>
+#include <vector>
+
+#include "runtime/engine/CCDirector.h"
+#include "runtime/engine/CCFileUtils.h"
+#include "runtime/foundation/NSRunLoop.h"
+#include "runtime/lua/CCLuaEngine.h"
+#include "runtime/lua/tolua_fix.h"
+#include "sources/AsynDownload.h"
+#include "sources/AsynDownload_luabinding.h"
+#include "tests/support/HttpPeer.h"
+#include "tests/support/TempDir.h"
+
+namespace qz::test {
+
+inline std::string patternBytes(std::size_t n, unsigned seed = 7)
+{
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) {
+        s[i] = static_cast<char>((i * seed + i / 251 + seed) & 0xFF);
+    }
+    return s;
+}
+
+class AsynDownloadScriptTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The application initialises libcurl once at launch; the tests do the same.
+        static const bool once = (curl_global_init(CURL_GLOBAL_ALL), true);
+        (void)once;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer.running()) << peer.error();
+        cocos2d::extension::AsynDownload::TransferSettings settings;
+        settings.probeTimeoutSeconds = 10;
+        settings.connectTimeoutSeconds = 5;
+        settings.lowSpeedTimeSeconds = 30;
+        cocos2d::extension::AsynDownload::setTransferSettings(settings);
+
+        engine = cocos2d::CCLuaEngine::defaultEngine();
+        cocos2d::CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+        L = engine->getLuaStack()->getLuaState();
+        luaopen_AsynDownload_luabinding(L);
+        savedSearchPaths = cocos2d::CCFileUtils::sharedFileUtils()->getSearchPaths();
+        cocos2d::CCDirector::sharedDirector()->startAnimation();
+        setGlobal("DIR", dir.path() + "/");
+        run("events = {}\n"
+            "function record(e) events[#events + 1] = e end\n");
+    }
+
+    void TearDown() override
+    {
+        // Objects of this test go with the state; their workers, if any, end on their own.
+        cocos2d::CCLuaEngine::purgeDefaultEngine();
+        cocos2d::CCDirector::sharedDirector()->stopAnimation();
+        cocos2d::CCFileUtils::sharedFileUtils()->setSearchPaths(savedSearchPaths);
+        peer.release();
+        cocos2d::extension::AsynDownload::setTransferSettings({});
+    }
+
+    // Runs a chunk; a script error fails the test with its message.
+    void run(const std::string& code)
+    {
+        ASSERT_EQ(0, luaL_loadbuffer(L, code.data(), code.size(), "test")) << lua_tostring(L, -1);
+        if (lua_pcall(L, 0, 0, 0) != 0) {
+            const std::string error = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            FAIL() << error;
+        }
+    }
+
+    // Runs a chunk that must fail; answers its error text.
+    std::string runError(const std::string& code)
+    {
+        if (luaL_loadbuffer(L, code.data(), code.size(), "test") != 0) {
+            return std::string("load: ") + lua_tostring(L, -1);
+        }
+        if (lua_pcall(L, 0, 0, 0) == 0) {
+            return "";
+        }
+        std::string error = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return error;
+    }
+
+    void setGlobal(const char* name, const std::string& value)
+    {
+        lua_pushlstring(L, value.data(), value.size());
+        lua_setglobal(L, name);
+    }
+
+    std::string global(const char* name)
+    {
+        lua_getglobal(L, name);
+        std::string value;
+        if (lua_isboolean(L, -1)) {
+            value = lua_toboolean(L, -1) ? "true" : "false";
+        } else if (const char* s = lua_tostring(L, -1)) {
+            value = s;
+        } else {
+            value = "nil";
+        }
+        lua_pop(L, 1);
+        return value;
+    }
+
+    std::vector<std::string> events()
+    {
+        std::vector<std::string> out;
+        lua_getglobal(L, "events");
+        const int n = static_cast<int>(lua_objlen(L, -1));
+        for (int i = 1; i <= n; ++i) {
+            lua_rawgeti(L, -1, i);
+            out.emplace_back(lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        return out;
+    }
+
+    // The events without the progress ones.
+    std::vector<std::string> outcome()
+    {
+        std::vector<std::string> out;
+        for (const std::string& e : events()) {
+            if (e.rfind("onDownLoad_", 0) != 0) {
+                out.push_back(e);
+            }
+        }
+        return out;
+    }
+
+    static bool isClosing(const std::string& e)
+    {
+        return e == "success" || e == "errorNetwork" || e == "ZIP_NOT_FOUND" || e == "errorUncompress" ||
+               e == "errorFileNotFound";
+    }
+
+    // Runs frames until `count` closing events have arrived, then a few more frames so that anything posted
+    // after them would show.
+    bool waitForClosing(std::size_t count = 1, double bound = 20)
+    {
+        auto closings = [&] {
+            std::size_t n = 0;
+            for (const std::string& e : events()) {
+                n += isClosing(e) ? 1 : 0;
+            }
+            return n;
+        };
+        const bool done = NSRunLoop::mainRunLoop().runUntil([&] { return closings() >= count; }, bound);
+        runFrames(5);
+        return done && closings() == count;
+    }
+
+    void runFrames(unsigned frames)
+    {
+        cocos2d::CCDirector* director = cocos2d::CCDirector::sharedDirector();
+        const unsigned until = director->getTotalFrames() + frames;
+        NSRunLoop::mainRunLoop().runUntil([&] { return director->getTotalFrames() >= until; }, 5);
+    }
+
+    bool runUntil(const std::function<bool()>& done, double bound = 10)
+    {
+        return NSRunLoop::mainRunLoop().runUntil(done, bound);
+    }
+
+    // Creates `dl` for URL and starts it; `started` holds startDownLoad's answer.
+    void start(const std::string& url, const char* name = "dl")
+    {
+        setGlobal("URL", url);
+        run(std::string(name) + " = AsynDownload:new_local(URL, DIR)\n" + name +
+            ":registerScriptHandler(record)\n"
+            "started = " +
+            name + ":startDownLoad()\n");
+    }
+
+    TempDir dir{"asyn"};
+    HttpPeer peer;
+    cocos2d::CCLuaEngine* engine = nullptr;
+    lua_State* L = nullptr;
+    std::vector<std::string> savedSearchPaths;
+};
+
+}  // namespace qz::test
