@@ -45,8 +45,10 @@ struct Link {
         cocos2d::CCDirector::sharedDirector()->setAnimationInterval(1.0 / 60);
         cocos2d::CCDirector::sharedDirector()->startAnimation();
         run("tcp = TcpHelper:newTcp() got = 0 connected = false\n"
-            "function onNet(t) if t.name == 'success' then got = got + 1 elseif t.code == 0 then connected = true end end\n"
-            "tcp:connectServer(onNet, '127.0.0.1', " + std::to_string(peer.port()) + ")");
+            "function onNet(t) if t.name == 'success' then got = got + 1 elseif t.code == 0 then connected = "
+            "true end end\n"
+            "tcp:connectServer(onNet, '127.0.0.1', " +
+            std::to_string(peer.port()) + ")");
         NSRunLoop::mainRunLoop().runUntil([&] { return number("connected") != 0; }, 10);
     }
 
@@ -98,14 +100,19 @@ void BM_ScriptRoundTrip60fps(benchmark::State& state) {
     state.counters["median_frames"] = percentile(ms, 0.5) / frame;
     state.counters["p99_frames"] = percentile(ms, 0.99) / frame;
 }
-BENCHMARK(BM_ScriptRoundTrip60fps)->Arg(32)->Arg(1024)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptRoundTrip60fps)
+    ->Arg(32)
+    ->Arg(1024)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ScriptBurstThroughput(benchmark::State& state) {
     Link& l = link();
     const int body = static_cast<int>(state.range(0));
     const int count = body == 32 ? 2000 : 300;
-    const std::string send = "for i = 1, " + std::to_string(count) + " do tcp:sentMsg(1, 2, 3, string.rep('x', " +
-                             std::to_string(body) + ")) end";
+    const std::string send = "for i = 1, " + std::to_string(count) +
+                             " do tcp:sentMsg(1, 2, 3, string.rep('x', " + std::to_string(body) + ")) end";
     for (auto _ : state) {
         const double target = l.number("got") + count;
         const auto t0 = Clock::now();
@@ -116,12 +123,18 @@ void BM_ScriptBurstThroughput(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
     state.SetBytesProcessed(state.iterations() * count * (body + 12));
 }
-BENCHMARK(BM_ScriptBurstThroughput)->Arg(32)->Arg(1024)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptBurstThroughput)
+    ->Arg(32)
+    ->Arg(1024)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The LuaSocket script against the same peer; its figures become this benchmark's counters.
 void BM_LuaSocketScript(benchmark::State& state) {
     Link& l = link();
-    const std::string command = "lua5.1 " QZ_SOURCE_DIR "/bench/tcp_link.lua " + std::to_string(l.peer.port()) + " 300";
+    const std::string command =
+        "lua5.1 " QZ_SOURCE_DIR "/bench/tcp_link.lua " + std::to_string(l.peer.port()) + " 300";
     for (auto _ : state) {
         FILE* p = popen(command.c_str(), "r");
         if (!p) {

@@ -249,6 +249,8 @@ bool asynDownLoad(const AsynDownloadJob& job)
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, downLoadProgressFunc);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // Larger receive blocks: fewer callbacks and writes per megabyte.
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 128L * 1024);
     // A dead or stalled server must end the run rather than leave the object running for ever.
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, job.settings.connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, job.settings.lowSpeedLimitBytes);

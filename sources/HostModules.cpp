@@ -4,6 +4,11 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "sources/AsynDownload_luabinding.h"
+#include "sources/MsgEncodeHelper_luabinding.h"
+#include "sources/TcpHelper_luabinding.h"
+#include "sources/UnionInterfaceMgr_luabinding.h"
+
 // The modules in the order the boot opens them. A module not yet part of this build is left out of the table;
 // the order of the others is kept.
 //   1 DownloadMgr  2 QzFileHelper  3 MsgEncodeHelper  4 QzTime  5 QzEditBoxCpp  6 CCWebView  7 TcpHelper
@@ -15,7 +20,10 @@ namespace {
 using Opener = int (*)(lua_State*);
 
 const Opener kModules[] = {
-    nullptr,
+    luaopen_MsgEncodeHelper_luabinding,
+    luaopen_TcpHelper_luabinding,
+    luaopen_AsynDownload_luabinding,
+    luaopen_UnionInterfaceMgr_luabinding,
 };
 
 }  // namespace
@@ -23,9 +31,7 @@ const Opener kModules[] = {
 namespace qz {
 
 void openHostModules(lua_State* L) {
-    for (Opener open : kModules) {
-        if (open) open(L);
-    }
+    for (Opener open : kModules) open(L);
 }
 
 }  // namespace qz

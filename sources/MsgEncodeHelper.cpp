@@ -1,8 +1,9 @@
 #include "sources/MsgEncodeHelper.h"
 
+#include <qz/BuildSettings.h>
+
 #include <algorithm>
 #include <cstdint>
-#include <qz/BuildSettings.h>
 
 namespace {
 
@@ -14,7 +15,8 @@ static_assert(s::kMsgDivisor > 0, "the unscrambler divisor must be positive");
 
 // 32-bit signed arithmetic that wraps instead of overflowing, as the server's build does.
 int32_t wrapMulAdd(int32_t v, int32_t mul, int32_t add) {
-    return static_cast<int32_t>(static_cast<uint32_t>(v) * static_cast<uint32_t>(mul) + static_cast<uint32_t>(add));
+    return static_cast<int32_t>(static_cast<uint32_t>(v) * static_cast<uint32_t>(mul) +
+                                static_cast<uint32_t>(add));
 }
 
 }  // namespace

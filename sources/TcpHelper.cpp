@@ -38,7 +38,9 @@ int TcpHelper::sentMsg(int type, int pid, int nid, const std::string& data) {
     return 1;
 }
 
-void TcpHelper::disconnect() { TcpMgr::shared()->disconnect(); }
+void TcpHelper::disconnect() {
+    TcpMgr::shared()->disconnect();
+}
 
 void TcpHelper::update(float) {
     TcpMgr* mgr = TcpMgr::shared();

@@ -7,7 +7,7 @@
 // The scripts' endpoint of the server link (main thread). Process-wide; its construction schedules update()
 // every frame, which hands received frames and then status changes to the script handler.
 class TcpHelper : public cocos2d::CCObject {
-public:
+  public:
     static TcpHelper* newTcp();
 
     // Stores the handler (replacing the previous one) and starts a connection. Answers 1.
@@ -23,7 +23,7 @@ public:
     // ({name="fail", code}), one handler call each. Without a handler they are dropped.
     void update(float dt) override;
 
-private:
+  private:
     TcpHelper();
     int handler_ = 0;
 };

@@ -14,7 +14,9 @@ TcpMgr* TcpMgr::shared() {
     return instance;
 }
 
-TcpMgr::TcpMgr() { wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+TcpMgr::TcpMgr() {
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
 
 void TcpMgr::signalWake() {
     if (wakeFd_ < 0) return;

@@ -23,7 +23,7 @@ enum TcpLinkState { kTcpConnected = 0, kTcpConnecting = 2, kTcpClosed = 3 };
 // Holds the server address of the latest connection request and the three queues between the main thread
 // and the connection worker. Each queue has its own mutex, held only for one append or one take-all.
 class TcpMgr {
-public:
+  public:
     static TcpMgr* shared();
     virtual ~TcpMgr() = default;
 
@@ -57,10 +57,10 @@ public:
     int wakeDescriptor() const { return wakeFd_; }
     void drainWake();
 
-protected:
+  protected:
     TcpMgr();
 
-private:
+  private:
     void signalWake();
     void stopCurrent();
 

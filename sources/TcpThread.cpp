@@ -15,7 +15,9 @@ using cocos2d::CCLog;
 
 namespace {
 
-void* threadTag() { return reinterpret_cast<void*>(pthread_self()); }
+void* threadTag() {
+    return reinterpret_cast<void*>(pthread_self());
+}
 
 }  // namespace
 
@@ -160,6 +162,9 @@ int TcpThread::waitOnSocket(bool forReading, int timeoutMs) {
 
 bool TcpThread::sendStep() {
     TcpMgr* mgr = TcpMgr::shared();
+    // Forget wake-ups for what is taken now, so that they do not cut the next read wait short. Anything
+    // queued after the drain is either taken here or signals again.
+    mgr->drainWake();
     for (auto& msg : mgr->takeRequestsFor(*conn_)) pending_.push_back(std::move(msg));
     if (pending_.empty() && out_.drained()) return true;
 

@@ -15,7 +15,7 @@
 // cuts received bytes into frames and reports through TcpMgr's queues. Everything but newThread runs on the
 // worker; the buffers and the easy handle belong to whichever worker holds the connection mutex.
 class TcpThread {
-public:
+  public:
     static constexpr int kWaitMs = 100;
     static constexpr int kPassSleepMs = 10;
     static constexpr size_t kRecvBufferSize = 32768;
@@ -59,7 +59,7 @@ public:
     // frame into `frames`. Returns false when a header's len is below 12 (corrupt stream).
     static bool cutFrames(unsigned char* buffer, size_t& held, std::deque<msg_json>& frames);
 
-private:
+  private:
     TcpThread() = default;
 
     void connect(std::shared_ptr<TcpConnection> conn);

@@ -15,7 +15,9 @@ void putLe32(unsigned char* p, int32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((u >> (8 * i)) & 0xFF);
 }
 
-int16_t getLe16(const unsigned char* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+int16_t getLe16(const unsigned char* p) {
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
 
 int32_t getLe32(const unsigned char* p) {
     uint32_t u = 0;
@@ -30,7 +32,9 @@ msg_json::msg_json(int type_, std::string body_)
       type(static_cast<int16_t>(static_cast<uint16_t>(type_))),
       body(std::move(body_)) {}
 
-int16_t msg_json::peekLength(const unsigned char* bytes) { return getLe16(bytes); }
+int16_t msg_json::peekLength(const unsigned char* bytes) {
+    return getLe16(bytes);
+}
 
 msg_json msg_json::fromFrame(const unsigned char* frame) {
     msg_json m;
@@ -38,7 +42,8 @@ msg_json msg_json::fromFrame(const unsigned char* frame) {
     m.type = getLe16(frame + 2);
     m.nid = getLe32(frame + 4);
     m.pid = getLe32(frame + 8);
-    if (m.len > kHeaderSize) m.body.assign(reinterpret_cast<const char*>(frame + kHeaderSize), m.len - kHeaderSize);
+    if (m.len > kHeaderSize)
+        m.body.assign(reinterpret_cast<const char*>(frame + kHeaderSize), m.len - kHeaderSize);
     return m;
 }
 

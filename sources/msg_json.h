@@ -6,7 +6,7 @@
 
 // One frame of the server link: a 12-byte little-endian header (len, type, nid, pid) and the body.
 class msg_json {
-public:
+  public:
     static constexpr int kHeaderSize = 12;
     static constexpr int kMaxFrameSize = 32767;  // len is a signed 16-bit count
 

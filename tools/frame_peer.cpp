@@ -2,8 +2,8 @@
 //   frame_peer [--port PORT] [--seconds N] [--connections N]
 // Listens on 127.0.0.1:PORT (0 or absent: any free port, printed on the first line), echoes every frame and
 // exits after N seconds or once N connections have ended, whichever comes first (default: 60 seconds).
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,9 +36,12 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return usage();
         const char* value = argv[++i];
         bool ok = false;
-        if (arg == "--port") ok = readInt(value, 0, 65535, port);
-        else if (arg == "--seconds") ok = readInt(value, 1, 86400, seconds);
-        else if (arg == "--connections") ok = readInt(value, 1, 1000000, connections);
+        if (arg == "--port")
+            ok = readInt(value, 0, 65535, port);
+        else if (arg == "--seconds")
+            ok = readInt(value, 1, 86400, seconds);
+        else if (arg == "--connections")
+            ok = readInt(value, 1, 1000000, connections);
         if (!ok) return usage();
     }
 
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
         if (connections > 0 && peer.closedCount() >= connections) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::printf("frame_peer: %d connection(s), %zu frame(s) echoed\n", peer.acceptedCount(), peer.frameCount());
+    std::printf("frame_peer: %d connection(s), %zu frame(s) echoed\n", peer.acceptedCount(),
+                peer.frameCount());
     return 0;
 }

@@ -4,7 +4,7 @@
 //       OUT = tag + cipher of IN.
 //   qzpack archive DIR OUT [--tag-entries] [--encipher-whole]
 //       A zip of every *.lua under DIR, each entry named after its module ("app/util.lua" -> "app.util").
-//       --tag-entries enciphers each entry; --encipher-whole enciphers the finished archive as one file.
+//       --tag-entries enciphers each non-empty entry; --encipher-whole enciphers the finished archive as one file.
 #include <zip.h>
 
 #include <algorithm>
@@ -91,7 +91,8 @@ int archiveCommand(const fs::path& dir, const fs::path& out, bool tagEntries, bo
             fail("cannot read " + file.string());
             break;
         }
-        if (tagEntries) data = cipher().encipher(*data);
+        // An empty module stays empty, so the loader skips it as it skips a plain empty entry.
+        if (tagEntries && !data->empty()) data = cipher().encipher(*data);
         const std::string name = moduleName(fs::relative(file, dir));
         zip_fileinfo info{};
         ok = zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,

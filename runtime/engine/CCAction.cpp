@@ -6,9 +6,13 @@
 
 NS_CC_BEGIN
 
-void CCAction::startWithTarget(CCNode* target) { m_pOriginalTarget = m_pTarget = target; }
+void CCAction::startWithTarget(CCNode* target) {
+    m_pOriginalTarget = m_pTarget = target;
+}
 
-void CCAction::stop() { m_pTarget = nullptr; }
+void CCAction::stop() {
+    m_pTarget = nullptr;
+}
 
 bool CCActionInterval::initWithDuration(float duration) {
     m_fDuration = duration;

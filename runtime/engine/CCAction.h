@@ -10,7 +10,7 @@ inline constexpr int kCCActionTagInvalid = -1;
 
 // Something a node does over frames. The action manager calls step(dt) every frame until isDone().
 class CCAction : public CCObject {
-public:
+  public:
     CCAction() = default;
 
     virtual bool isDone() { return true; }
@@ -28,7 +28,7 @@ public:
     int getTag() const { return m_nTag; }
     void setTag(int tag) { m_nTag = tag; }
 
-protected:
+  protected:
     CCNode* m_pOriginalTarget = nullptr;
     CCNode* m_pTarget = nullptr;
     int m_nTag = kCCActionTagInvalid;
@@ -36,11 +36,11 @@ protected:
 
 // An action with a duration in seconds.
 class CCFiniteTimeAction : public CCAction {
-public:
+  public:
     float getDuration() const { return m_fDuration; }
     void setDuration(float duration) { m_fDuration = duration; }
 
-protected:
+  protected:
     float m_fDuration = 0;
 };
 

@@ -7,7 +7,7 @@ NS_CC_BEGIN
 // An action spread over its duration: each step adds dt to the elapsed time (the first step after starting
 // adds nothing) and calls update() with elapsed / duration clamped to 0..1; done when elapsed >= duration.
 class CCActionInterval : public CCFiniteTimeAction {
-public:
+  public:
     bool initWithDuration(float duration);
 
     float getElapsed() const { return m_elapsed; }
@@ -15,14 +15,14 @@ public:
     void step(float dt) override;
     void startWithTarget(CCNode* target) override;
 
-protected:
+  protected:
     float m_elapsed = 0;
     bool m_bFirstTick = true;
 };
 
 // Holds the node still for its duration.
 class CCDelayTime : public CCActionInterval {
-public:
+  public:
     static CCDelayTime* create(float duration);  // autoreleased
 };
 

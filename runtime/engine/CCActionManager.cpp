@@ -14,7 +14,9 @@ struct CCActionManager::Entry {
     bool removed = false;
 };
 
-CCActionManager::~CCActionManager() { removeAllActions(); }
+CCActionManager::~CCActionManager() {
+    removeAllActions();
+}
 
 void CCActionManager::addAction(CCAction* action, CCNode* target, bool paused) {
     if (!action || !target) return;

@@ -14,7 +14,7 @@ class CCNode;
 // target). Targets and actions are retained while an action runs. Adding and removing actions from inside an
 // action's step is safe. Main thread only.
 class CCActionManager : public CCObject {
-public:
+  public:
     CCActionManager() = default;
     ~CCActionManager() override;
 
@@ -30,7 +30,7 @@ public:
 
     void update(float dt) override;
 
-private:
+  private:
     struct Entry;
     void remove(const std::shared_ptr<Entry>& entry);
 

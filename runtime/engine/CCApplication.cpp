@@ -16,13 +16,17 @@ std::string& preferredLanguage() {
 }
 }  // namespace
 
-CCApplication::CCApplication() { sm_pSharedApplication = this; }
+CCApplication::CCApplication() {
+    sm_pSharedApplication = this;
+}
 
 CCApplication::~CCApplication() {
     if (sm_pSharedApplication == this) sm_pSharedApplication = nullptr;
 }
 
-CCApplication* CCApplication::sharedApplication() { return sm_pSharedApplication; }
+CCApplication* CCApplication::sharedApplication() {
+    return sm_pSharedApplication;
+}
 
 void CCApplication::setAnimationInterval(double seconds) {
     CCDirectorCaller::sharedDirectorCaller()->setAnimationInterval(seconds);
@@ -45,10 +49,10 @@ ccLanguageType CCApplication::getCurrentLanguage() {
         const char* code;
         ccLanguageType type;
     } kCodes[] = {
-        {"zh", kLanguageChinese},   {"en", kLanguageEnglish},    {"fr", kLanguageFrench},
-        {"it", kLanguageItalian},   {"de", kLanguageGerman},     {"es", kLanguageSpanish},
-        {"nl", kLanguageDutch},     {"ru", kLanguageRussian},    {"ko", kLanguageKorean},
-        {"ja", kLanguageJapanese},  {"hu", kLanguageHungarian},  {"pt", kLanguagePortuguese},
+        {"zh", kLanguageChinese},  {"en", kLanguageEnglish},   {"fr", kLanguageFrench},
+        {"it", kLanguageItalian},  {"de", kLanguageGerman},    {"es", kLanguageSpanish},
+        {"nl", kLanguageDutch},    {"ru", kLanguageRussian},   {"ko", kLanguageKorean},
+        {"ja", kLanguageJapanese}, {"hu", kLanguageHungarian}, {"pt", kLanguagePortuguese},
         {"ar", kLanguageArabic},
     };
     for (const auto& c : kCodes)
@@ -56,7 +60,9 @@ ccLanguageType CCApplication::getCurrentLanguage() {
     return kLanguageEnglish;
 }
 
-TargetPlatform CCApplication::getTargetPlatform() { return kTargetIphone; }
+TargetPlatform CCApplication::getTargetPlatform() {
+    return kTargetIphone;
+}
 
 int CCApplication::run() {
     if (applicationDidFinishLaunching()) CCDirectorCaller::sharedDirectorCaller()->startMainLoop();

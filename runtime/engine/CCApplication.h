@@ -34,7 +34,7 @@ enum TargetPlatform {
 // The engine application. The one instance registers itself as the shared application when constructed
 // (it is usually a static object that exists before main runs).
 class CCApplication {
-public:
+  public:
     CCApplication();
     virtual ~CCApplication();
     CCApplication(const CCApplication&) = delete;
@@ -58,7 +58,7 @@ public:
     static void setPreferredLanguage(const std::string& tag);
     static std::string getPreferredLanguage();
 
-private:
+  private:
     static CCApplication* sm_pSharedApplication;
 };
 

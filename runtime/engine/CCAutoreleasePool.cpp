@@ -11,7 +11,8 @@ void CCAutoreleasePool::addObject(CCObject* object) {
 
 void CCAutoreleasePool::removeObject(CCObject* object) {
     std::erase(m_objects, object);
-    if (m_draining) std::replace(m_draining->begin(), m_draining->end(), object, static_cast<CCObject*>(nullptr));
+    if (m_draining)
+        std::replace(m_draining->begin(), m_draining->end(), object, static_cast<CCObject*>(nullptr));
 }
 
 bool CCAutoreleasePool::contains(const CCObject* object) const {
@@ -38,11 +39,17 @@ CCPoolManager* CCPoolManager::sharedPoolManager() {
     return manager;
 }
 
-CCPoolManager::CCPoolManager() { m_pools.push_back(new CCAutoreleasePool()); }
+CCPoolManager::CCPoolManager() {
+    m_pools.push_back(new CCAutoreleasePool());
+}
 
-CCAutoreleasePool* CCPoolManager::getCurReleasePool() { return m_pools.back(); }
+CCAutoreleasePool* CCPoolManager::getCurReleasePool() {
+    return m_pools.back();
+}
 
-void CCPoolManager::push() { m_pools.push_back(new CCAutoreleasePool()); }
+void CCPoolManager::push() {
+    m_pools.push_back(new CCAutoreleasePool());
+}
 
 void CCPoolManager::pop() {
     ++m_drains;
@@ -57,7 +64,9 @@ void CCPoolManager::finalize() {
     for (auto it = m_pools.rbegin(); it != m_pools.rend(); ++it) (*it)->clear();
 }
 
-void CCPoolManager::addObject(CCObject* object) { getCurReleasePool()->addObject(object); }
+void CCPoolManager::addObject(CCObject* object) {
+    getCurReleasePool()->addObject(object);
+}
 
 void CCPoolManager::removeObject(CCObject* object) {
     for (CCAutoreleasePool* pool : m_pools) pool->removeObject(object);

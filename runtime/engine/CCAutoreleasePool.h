@@ -8,7 +8,7 @@ NS_CC_BEGIN
 
 // Holds one reference per autorelease() call and gives them all back in clear().
 class CCAutoreleasePool {
-public:
+  public:
     void addObject(CCObject* object);
     // Forgets every entry of the object without releasing it (an object that dies while pooled).
     void removeObject(CCObject* object);
@@ -16,7 +16,7 @@ public:
     std::size_t count() const { return m_objects.size(); }
     bool contains(const CCObject* object) const;
 
-private:
+  private:
     std::vector<CCObject*> m_objects;
     std::vector<CCObject*>* m_draining = nullptr;
 };
@@ -24,7 +24,7 @@ private:
 // The stack of pools; there is always one. The director calls pop() once per frame, which drains the
 // current pool (and removes it when it is not the bottom one).
 class CCPoolManager {
-public:
+  public:
     static CCPoolManager* sharedPoolManager();
 
     void push();
@@ -36,7 +36,7 @@ public:
     // Drains since the process started (pop() calls), for tests of the frame.
     unsigned long drainCount() const { return m_drains; }
 
-private:
+  private:
     CCPoolManager();
     std::vector<CCAutoreleasePool*> m_pools;
     unsigned long m_drains = 0;

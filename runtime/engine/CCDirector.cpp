@@ -21,9 +21,13 @@ CCDirector::CCDirector() {
     m_pScheduler->scheduleUpdateForTarget(m_pActionManager, kCCPrioritySystem, false);
 }
 
-void CCDirector::setOpenGLView(CCEGLView* view) { m_pobOpenGLView = view; }
+void CCDirector::setOpenGLView(CCEGLView* view) {
+    m_pobOpenGLView = view;
+}
 
-CCSize CCDirector::getWinSize() const { return m_pobOpenGLView ? m_pobOpenGLView->getFrameSize() : CCSize(); }
+CCSize CCDirector::getWinSize() const {
+    return m_pobOpenGLView ? m_pobOpenGLView->getFrameSize() : CCSize();
+}
 
 void CCDirector::setAnimationInterval(double seconds) {
     m_dAnimationInterval = seconds;
@@ -44,7 +48,9 @@ void CCDirector::stopAnimation() {
     CCDirectorCaller::sharedDirectorCaller()->stopMainLoop();
 }
 
-void CCDirector::pause() { m_bPaused = true; }
+void CCDirector::pause() {
+    m_bPaused = true;
+}
 
 void CCDirector::resume() {
     if (!m_bPaused) return;

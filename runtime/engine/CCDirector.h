@@ -14,7 +14,7 @@ class CCScene;
 // action manager) unless paused, "draws" (nothing is drawn) and drains the autorelease pool.
 // Main thread only.
 class CCDirector : public CCObject {
-public:
+  public:
     static CCDirector* sharedDirector();
 
     void setOpenGLView(CCEGLView* view);
@@ -53,7 +53,7 @@ public:
     float getDeltaTime() const { return m_fDeltaTime; }
     unsigned int getTotalFrames() const { return m_uTotalFrames; }
 
-private:
+  private:
     CCDirector();
     void calculateDeltaTime();
     void setNextScene();

@@ -32,8 +32,12 @@ void CCDirectorCaller::setAnimationInterval(double seconds) {
     startMainLoop();
 }
 
-bool CCDirectorCaller::isRunning() const { return m_timer && m_timer->isValid(); }
+bool CCDirectorCaller::isRunning() const {
+    return m_timer && m_timer->isValid();
+}
 
-void CCDirectorCaller::doCaller() { CCDirector::sharedDirector()->mainLoop(); }
+void CCDirectorCaller::doCaller() {
+    CCDirector::sharedDirector()->mainLoop();
+}
 
 NS_CC_END

@@ -11,7 +11,7 @@ NS_CC_BEGIN
 // The frame driver: a repeating main-run-loop timer, in the default and the tracking modes (so frames keep
 // coming while a native view tracks a touch), whose every tick runs the director's main loop.
 class CCDirectorCaller {
-public:
+  public:
     static CCDirectorCaller* sharedDirectorCaller();
 
     // (Re)creates the timer; any previous timer is invalidated first.
@@ -26,7 +26,7 @@ public:
     // One tick.
     void doCaller();
 
-private:
+  private:
     CCDirectorCaller() = default;
     int m_nInterval = 1;
     std::shared_ptr<NSTimer> m_timer;

@@ -8,7 +8,7 @@ NS_CC_BEGIN
 
 // The engine's view. Headless: it keeps the size and the formats it was made with; nothing is drawn.
 class CCEGLView {
-public:
+  public:
     static CCEGLView* sharedOpenGLView();
 
     // What the device view was created with (colour format text such as "EAGLColorFormatRGBA8", the depth
@@ -32,7 +32,7 @@ public:
     void swapBuffers() { ++m_uSwaps; }
     unsigned long getSwapCount() const { return m_uSwaps; }
 
-private:
+  private:
     CCEGLView() = default;
     CCSize m_obFrameSize;
     std::string m_sPixelFormat;

@@ -41,7 +41,9 @@ void CCFileUtils::setResourceRoot(const std::string& dir) {
     m_fullPathCache.clear();
 }
 
-void CCFileUtils::setWritablePath(const std::string& dir) { m_strWritablePath = withSlash(dir); }
+void CCFileUtils::setWritablePath(const std::string& dir) {
+    m_strWritablePath = withSlash(dir);
+}
 
 std::string CCFileUtils::getWritablePath() {
     std::error_code ec;

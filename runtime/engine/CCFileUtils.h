@@ -14,7 +14,7 @@ NS_CC_BEGIN
 // under each resolution directory in order. Found full paths are cached; the cache is cleared whenever the
 // search paths, the resolution order or the resource root change. Main thread only.
 class CCFileUtils {
-public:
+  public:
     static CCFileUtils* sharedFileUtils();
 
     // The application's read-only resources (the bundle); stored with a trailing '/'.
@@ -29,7 +29,9 @@ public:
     const std::vector<std::string>& getSearchPaths() const { return m_searchPathArray; }
     void setSearchResolutionsOrder(const std::vector<std::string>& order);
     void addSearchResolutionsOrder(const char* order);
-    const std::vector<std::string>& getSearchResolutionsOrder() const { return m_searchResolutionsOrderArray; }
+    const std::vector<std::string>& getSearchResolutionsOrder() const {
+        return m_searchResolutionsOrderArray;
+    }
 
     // The full path of the first existing match; an absolute name is returned as it is; a name found
     // nowhere is returned unchanged.
@@ -47,7 +49,7 @@ public:
     // The same into a vector; false when the file cannot be read.
     bool getFileBytes(const std::string& filename, std::vector<unsigned char>& out);
 
-protected:
+  protected:
     CCFileUtils();
 
     std::string m_strDefaultResRootPath;

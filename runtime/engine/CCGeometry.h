@@ -5,7 +5,7 @@
 NS_CC_BEGIN
 
 class CCPoint {
-public:
+  public:
     float x = 0, y = 0;
     CCPoint() = default;
     CCPoint(float px, float py) : x(px), y(py) {}
@@ -15,7 +15,7 @@ public:
 };
 
 class CCSize {
-public:
+  public:
     float width = 0, height = 0;
     CCSize() = default;
     CCSize(float w, float h) : width(w), height(h) {}
@@ -25,7 +25,7 @@ public:
 };
 
 class CCRect {
-public:
+  public:
     CCPoint origin;
     CCSize size;
     CCRect() = default;
@@ -40,10 +40,18 @@ public:
     bool equals(const CCRect& o) const { return origin == o.origin && size == o.size; }
 };
 
-inline CCPoint ccp(float x, float y) { return CCPoint(x, y); }
-inline CCPoint CCPointMake(float x, float y) { return CCPoint(x, y); }
-inline CCSize CCSizeMake(float w, float h) { return CCSize(w, h); }
-inline CCRect CCRectMake(float x, float y, float w, float h) { return CCRect(x, y, w, h); }
+inline CCPoint ccp(float x, float y) {
+    return CCPoint(x, y);
+}
+inline CCPoint CCPointMake(float x, float y) {
+    return CCPoint(x, y);
+}
+inline CCSize CCSizeMake(float w, float h) {
+    return CCSize(w, h);
+}
+inline CCRect CCRectMake(float x, float y, float w, float h) {
+    return CCRect(x, y, w, h);
+}
 
 inline const CCPoint CCPointZero;
 inline const CCSize CCSizeZero;

@@ -18,7 +18,7 @@ void CCLogText(const std::string& message);
 
 // What CCLog wrote, for tests and the host's own log view. Holds the latest lines (each with its prefix).
 class CCLogCapture {
-public:
+  public:
     static std::vector<std::string> lines();
     static void clear();
     static bool contains(const std::string& text);

@@ -42,9 +42,13 @@ void CCNode::insertChild(CCNode* child, int zOrder) {
     m_children.insert(pos, child);
 }
 
-void CCNode::addChild(CCNode* child) { addChild(child, child ? child->m_nZOrder : 0, child ? child->m_nTag : 0); }
+void CCNode::addChild(CCNode* child) {
+    addChild(child, child ? child->m_nZOrder : 0, child ? child->m_nTag : 0);
+}
 
-void CCNode::addChild(CCNode* child, int zOrder) { addChild(child, zOrder, child ? child->m_nTag : 0); }
+void CCNode::addChild(CCNode* child, int zOrder) {
+    addChild(child, zOrder, child ? child->m_nTag : 0);
+}
 
 void CCNode::addChild(CCNode* child, int zOrder, int tag) {
     // A node has one parent; adding it twice would corrupt both trees.
@@ -178,7 +182,9 @@ void CCNode::scheduleUpdateWithPriority(int priority) {
     m_pScheduler->scheduleUpdateForTarget(this, priority, !m_bRunning);
 }
 
-void CCNode::unscheduleUpdate() { m_pScheduler->unscheduleUpdateForTarget(this); }
+void CCNode::unscheduleUpdate() {
+    m_pScheduler->unscheduleUpdateForTarget(this);
+}
 
 void CCNode::schedule(SEL_SCHEDULE selector, float interval) {
     schedule(selector, interval, kCCRepeatForever, 0.0f);
@@ -188,11 +194,17 @@ void CCNode::schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat
     m_pScheduler->scheduleSelector(selector, this, interval, repeat, delay, !m_bRunning);
 }
 
-void CCNode::scheduleOnce(SEL_SCHEDULE selector, float delay) { schedule(selector, 0.0f, 0, delay); }
+void CCNode::scheduleOnce(SEL_SCHEDULE selector, float delay) {
+    schedule(selector, 0.0f, 0, delay);
+}
 
-void CCNode::unschedule(SEL_SCHEDULE selector) { m_pScheduler->unscheduleSelector(selector, this); }
+void CCNode::unschedule(SEL_SCHEDULE selector) {
+    m_pScheduler->unscheduleSelector(selector, this);
+}
 
-void CCNode::unscheduleAllSelectors() { m_pScheduler->unscheduleAllForTarget(this); }
+void CCNode::unscheduleAllSelectors() {
+    m_pScheduler->unscheduleAllForTarget(this);
+}
 
 void CCNode::pauseSchedulerAndActions() {
     m_pScheduler->pauseTarget(this);
@@ -218,10 +230,20 @@ CCAction* CCNode::runAction(CCAction* action) {
     return action;
 }
 
-void CCNode::stopAllActions() { m_pActionManager->removeAllActionsFromTarget(this); }
-void CCNode::stopAction(CCAction* action) { m_pActionManager->removeAction(action); }
-void CCNode::stopActionByTag(int tag) { m_pActionManager->removeActionByTag(tag, this); }
-CCAction* CCNode::getActionByTag(int tag) { return m_pActionManager->getActionByTag(tag, this); }
-unsigned int CCNode::numberOfRunningActions() { return m_pActionManager->numberOfRunningActionsInTarget(this); }
+void CCNode::stopAllActions() {
+    m_pActionManager->removeAllActionsFromTarget(this);
+}
+void CCNode::stopAction(CCAction* action) {
+    m_pActionManager->removeAction(action);
+}
+void CCNode::stopActionByTag(int tag) {
+    m_pActionManager->removeActionByTag(tag, this);
+}
+CCAction* CCNode::getActionByTag(int tag) {
+    return m_pActionManager->getActionByTag(tag, this);
+}
+unsigned int CCNode::numberOfRunningActions() {
+    return m_pActionManager->numberOfRunningActionsInTarget(this);
+}
 
 NS_CC_END

@@ -17,7 +17,7 @@ inline constexpr int kCCNodeTagInvalid = -1;
 // position and a few display properties (nothing is drawn), its own scheduling and running actions. A node's
 // schedules and actions run only while it is in the running scene (between onEnter and onExit).
 class CCNode : public CCObject {
-public:
+  public:
     CCNode();
     ~CCNode() override;
     static CCNode* create();  // autoreleased
@@ -107,7 +107,7 @@ public:
     virtual void visit() {}
     virtual void draw() {}
 
-protected:
+  protected:
     void insertChild(CCNode* child, int zOrder);
     void detachChild(CCNode* child, bool cleanup);
     void sendScriptEvent(int action);

@@ -21,9 +21,8 @@ CCNotificationCenter* CCNotificationCenter::sharedNotificationCenter() {
 }
 
 bool CCNotificationCenter::observerExisted(CCObject* target, const std::string& name) const {
-    return std::any_of(m_observers.begin(), m_observers.end(), [&](const auto& o) {
-        return !o->removed && o->target == target && o->name == name;
-    });
+    return std::any_of(m_observers.begin(), m_observers.end(),
+                       [&](const auto& o) { return !o->removed && o->target == target && o->name == name; });
 }
 
 void CCNotificationCenter::addObserver(CCObject* target, SEL_CallFuncO selector, const char* name,
@@ -78,7 +77,9 @@ int CCNotificationCenter::getObserverHandlerByName(const char* name) const {
     return 0;
 }
 
-void CCNotificationCenter::postNotification(const char* name) { postNotification(name, nullptr); }
+void CCNotificationCenter::postNotification(const char* name) {
+    postNotification(name, nullptr);
+}
 
 void CCNotificationCenter::postNotification(const char* name, CCObject* object) {
     if (!name) return;

@@ -14,7 +14,7 @@ NS_CC_BEGIN
 // notification is delivered take effect for it at once (a removed one is not called, an added one waits for
 // the next post). Main thread only.
 class CCNotificationCenter : public CCObject {
-public:
+  public:
     static CCNotificationCenter* sharedNotificationCenter();
 
     // Ignored when the target already observes the name.
@@ -34,7 +34,7 @@ public:
 
     std::size_t observerCount() const;
 
-private:
+  private:
     struct Observer;
     bool observerExisted(CCObject* target, const std::string& name) const;
     void drop(const std::shared_ptr<Observer>& observer);

@@ -11,7 +11,7 @@ class CCEvent;
 // deletes it; autorelease() hands one reference to the current autorelease pool, drained once per frame.
 // Main thread only.
 class CCObject {
-public:
+  public:
     CCObject();
     virtual ~CCObject();
     CCObject(const CCObject&) = delete;
@@ -32,7 +32,7 @@ public:
     // with a script id dies, the script engine is told (removeScriptObjectByCCObject) to cut its references.
     int m_nLuaID;
 
-protected:
+  protected:
     unsigned int m_uReference;
     // How many references autorelease pools hold.
     unsigned int m_uAutoReleaseCount;

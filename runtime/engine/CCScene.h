@@ -6,7 +6,7 @@ NS_CC_BEGIN
 
 // The root of a node tree that the director runs.
 class CCScene : public CCNode {
-public:
+  public:
     static CCScene* create();  // autoreleased
 };
 

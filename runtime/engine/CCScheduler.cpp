@@ -42,7 +42,9 @@ CCScheduler::~CCScheduler() {
     flushReleases();
 }
 
-void CCScheduler::releaseLater(CCObject* target) { m_pendingReleases.push_back(target); }
+void CCScheduler::releaseLater(CCObject* target) {
+    m_pendingReleases.push_back(target);
+}
 
 void CCScheduler::flushReleases() {
     // Inside update() the target may be the one whose callback is running: its references are given back
@@ -63,8 +65,8 @@ void CCScheduler::compact() {
     std::erase_if(m_scripts, [](const auto& s) { return s->removed; });
 }
 
-void CCScheduler::scheduleSelector(SEL_SCHEDULE selector, CCObject* target, float interval, unsigned int repeat,
-                                   float delay, bool paused) {
+void CCScheduler::scheduleSelector(SEL_SCHEDULE selector, CCObject* target, float interval,
+                                   unsigned int repeat, float delay, bool paused) {
     if (!selector || !target) return;
     for (auto& t : m_timers) {
         if (!t->removed && t->target == target && t->selector == selector) {
@@ -150,10 +152,13 @@ void CCScheduler::unscheduleAllWithMinPriority(int minPriority) {
     flushReleases();
 }
 
-void CCScheduler::unscheduleAll() { unscheduleAllWithMinPriority(kCCPrioritySystem); }
+void CCScheduler::unscheduleAll() {
+    unscheduleAllWithMinPriority(kCCPrioritySystem);
+}
 
 unsigned int CCScheduler::scheduleScriptFunc(unsigned int handler, float interval, bool paused) {
-    auto entry = std::make_shared<ScriptEntry>(ScriptEntry{m_nextScriptId++, handler, std::max(0.0f, interval), paused});
+    auto entry = std::make_shared<ScriptEntry>(
+        ScriptEntry{m_nextScriptId++, handler, std::max(0.0f, interval), paused});
     if (m_nextScriptId == 0) m_nextScriptId = 1;
     m_scripts.push_back(entry);
     return entry->id;
@@ -251,7 +256,8 @@ void CCScheduler::update(float dt) {
             (t->target->*t->selector)(passed);
         }
         if (t->removed) continue;
-        if (t->repeat != kCCRepeatForever && ++t->timesExecuted > t->repeat) unscheduleSelector(t->selector, t->target);
+        if (t->repeat != kCCRepeatForever && ++t->timesExecuted > t->repeat)
+            unscheduleSelector(t->selector, t->target);
     }
 
     auto scripts = m_scripts;

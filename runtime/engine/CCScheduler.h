@@ -19,7 +19,7 @@ inline constexpr int kCCPriorityNonSystemMin = kCCPrioritySystem + 1;
 // inside a callback is safe: removed entries do not run again, new ones start with the next update.
 // Main thread only.
 class CCScheduler : public CCObject {
-public:
+  public:
     CCScheduler();
     ~CCScheduler() override;
 
@@ -63,7 +63,7 @@ public:
     bool isScheduledUpdate(const CCObject* target) const;
     bool isScheduledSelector(SEL_SCHEDULE selector, const CCObject* target) const;
 
-private:
+  private:
     struct UpdateEntry;
     struct TimerEntry;
     struct ScriptEntry;

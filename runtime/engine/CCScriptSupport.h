@@ -23,7 +23,7 @@ enum ccScriptType {
 // What the engine asks of the installed script engine. Every operation has a do-nothing default so that a
 // script engine overrides only what it supports. Called on the main thread.
 class CCScriptEngineProtocol {
-public:
+  public:
     virtual ~CCScriptEngineProtocol() = default;
     virtual ccScriptType getScriptType() { return kScriptTypeNone; }
 
@@ -44,7 +44,7 @@ public:
 
 // Holds the installed script engine (not owned: the engine's lifetime is the installer's).
 class CCScriptEngineManager {
-public:
+  public:
     static CCScriptEngineManager* sharedManager();
     static void purgeSharedManager();
 
@@ -52,7 +52,7 @@ public:
     void setScriptEngine(CCScriptEngineProtocol* engine) { m_pScriptEngine = engine; }
     void removeScriptEngine() { m_pScriptEngine = nullptr; }
 
-private:
+  private:
     CCScriptEngineProtocol* m_pScriptEngine = nullptr;
 };
 

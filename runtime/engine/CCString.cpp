@@ -37,12 +37,22 @@ CCString* CCString::createWithData(const unsigned char* data, unsigned long leng
     return create(data ? std::string(reinterpret_cast<const char*>(data), length) : std::string());
 }
 
-int CCString::compare(const char* text) const { return std::strcmp(getCString(), text ? text : ""); }
+int CCString::compare(const char* text) const {
+    return std::strcmp(getCString(), text ? text : "");
+}
 
-int CCString::intValue() const { return std::atoi(getCString()); }
-unsigned int CCString::uintValue() const { return static_cast<unsigned int>(std::strtoul(getCString(), nullptr, 10)); }
-float CCString::floatValue() const { return std::strtof(getCString(), nullptr); }
-double CCString::doubleValue() const { return std::strtod(getCString(), nullptr); }
+int CCString::intValue() const {
+    return std::atoi(getCString());
+}
+unsigned int CCString::uintValue() const {
+    return static_cast<unsigned int>(std::strtoul(getCString(), nullptr, 10));
+}
+float CCString::floatValue() const {
+    return std::strtof(getCString(), nullptr);
+}
+double CCString::doubleValue() const {
+    return std::strtod(getCString(), nullptr);
+}
 
 bool CCString::boolValue() const {
     const char* s = getCString();

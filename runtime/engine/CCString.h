@@ -8,7 +8,7 @@ NS_CC_BEGIN
 
 // Text as an engine object.
 class CCString : public CCObject {
-public:
+  public:
     CCString() = default;
     explicit CCString(const std::string& text) : m_sString(text) {}
 

@@ -11,7 +11,9 @@ std::vector<SimpleAudioEngine::Call>& records() {
     static std::vector<SimpleAudioEngine::Call> r;
     return r;
 }
-std::string text(const char* s) { return s ? s : ""; }
+std::string text(const char* s) {
+    return s ? s : "";
+}
 }  // namespace
 
 SimpleAudioEngine* SimpleAudioEngine::sharedEngine() {
@@ -19,8 +21,8 @@ SimpleAudioEngine* SimpleAudioEngine::sharedEngine() {
     return engine;
 }
 
-void SimpleAudioEngine::record(const std::string& op, const std::string& path, unsigned int soundId, bool loop,
-                               float pitch, float pan, float gain) {
+void SimpleAudioEngine::record(const std::string& op, const std::string& path, unsigned int soundId,
+                               bool loop, float pitch, float pan, float gain) {
     std::lock_guard<std::mutex> lock(g_recordMutex);
     records().push_back(Call{op, path, soundId, loop, pitch, pan, gain});
 }
@@ -50,7 +52,9 @@ void SimpleAudioEngine::end() {
     e->m_effects.clear();
 }
 
-void SimpleAudioEngine::preloadBackgroundMusic(const char* path) { record("preloadBackgroundMusic", text(path)); }
+void SimpleAudioEngine::preloadBackgroundMusic(const char* path) {
+    record("preloadBackgroundMusic", text(path));
+}
 
 void SimpleAudioEngine::playBackgroundMusic(const char* path, bool loop) {
     record("playBackgroundMusic", text(path), 0, loop);
@@ -74,13 +78,17 @@ void SimpleAudioEngine::resumeBackgroundMusic() {
     if (m_musicState == State::Paused) m_musicState = State::Playing;
 }
 
-void SimpleAudioEngine::rewindBackgroundMusic() { record("rewindBackgroundMusic"); }
+void SimpleAudioEngine::rewindBackgroundMusic() {
+    record("rewindBackgroundMusic");
+}
 
 void SimpleAudioEngine::setBackgroundMusicVolume(float volume) {
     m_musicVolume = std::clamp(volume, 0.0f, 1.0f);
 }
 
-void SimpleAudioEngine::setEffectsVolume(float volume) { m_effectsVolume = std::clamp(volume, 0.0f, 1.0f); }
+void SimpleAudioEngine::setEffectsVolume(float volume) {
+    m_effectsVolume = std::clamp(volume, 0.0f, 1.0f);
+}
 
 unsigned int SimpleAudioEngine::playEffect(const char* path, bool loop, float pitch, float pan, float gain) {
     unsigned int id = m_nextSoundId++;
@@ -125,11 +133,16 @@ void SimpleAudioEngine::stopAllEffects() {
     m_effects.clear();
 }
 
-void SimpleAudioEngine::preloadEffect(const char* path) { record("preloadEffect", text(path)); }
-void SimpleAudioEngine::unloadEffect(const char* path) { record("unloadEffect", text(path)); }
+void SimpleAudioEngine::preloadEffect(const char* path) {
+    record("preloadEffect", text(path));
+}
+void SimpleAudioEngine::unloadEffect(const char* path) {
+    record("unloadEffect", text(path));
+}
 
 std::size_t SimpleAudioEngine::playingEffectCount() const {
-    return std::count_if(m_effects.begin(), m_effects.end(), [](const auto& e) { return e.second == State::Playing; });
+    return std::count_if(m_effects.begin(), m_effects.end(),
+                         [](const auto& e) { return e.second == State::Playing; });
 }
 
 }  // namespace CocosDenshion

@@ -9,7 +9,7 @@ namespace CocosDenshion {
 // The engine's audio. Headless: nothing is played; every call is recorded so that tests and the log can see
 // what would have been heard. Main thread only.
 class SimpleAudioEngine {
-public:
+  public:
     // One recorded call: op is the operation's name ("playEffect", "pauseBackgroundMusic", "end", ...).
     struct Call {
         std::string op;
@@ -57,11 +57,11 @@ public:
     static std::vector<std::string> recordedOps();
     static void clearRecordedCalls();
 
-private:
+  private:
     enum class State { Stopped, Playing, Paused };
     SimpleAudioEngine() = default;
-    void record(const std::string& op, const std::string& path = "", unsigned int soundId = 0, bool loop = false,
-                float pitch = 1.0f, float pan = 0.0f, float gain = 1.0f);
+    void record(const std::string& op, const std::string& path = "", unsigned int soundId = 0,
+                bool loop = false, float pitch = 1.0f, float pan = 0.0f, float gain = 1.0f);
 
     std::string m_musicPath;
     State m_musicState = State::Stopped;

@@ -18,8 +18,12 @@ struct ccColor4B {
     bool operator==(const ccColor4B& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
 };
 
-inline ccColor3B ccc3(GLubyte r, GLubyte g, GLubyte b) { return ccColor3B{r, g, b}; }
-inline ccColor4B ccc4(GLubyte r, GLubyte g, GLubyte b, GLubyte a) { return ccColor4B{r, g, b, a}; }
+inline ccColor3B ccc3(GLubyte r, GLubyte g, GLubyte b) {
+    return ccColor3B{r, g, b};
+}
+inline ccColor4B ccc4(GLubyte r, GLubyte g, GLubyte b, GLubyte a) {
+    return ccColor4B{r, g, b, a};
+}
 
 inline constexpr ccColor3B ccWHITE{255, 255, 255};
 inline constexpr ccColor3B ccBLACK{0, 0, 0};

@@ -21,7 +21,9 @@ double Clock::now() {
     return realNow();
 }
 
-bool Clock::isVirtual() { return g_virtual.load(); }
+bool Clock::isVirtual() {
+    return g_virtual.load();
+}
 
 void Clock::useVirtual() {
     if (g_virtual.load()) return;
@@ -29,7 +31,9 @@ void Clock::useVirtual() {
     g_virtual.store(true);
 }
 
-void Clock::useReal() { g_virtual.store(false); }
+void Clock::useReal() {
+    g_virtual.store(false);
+}
 
 void Clock::setVirtualNow(double seconds) {
     if (!g_virtual.load()) return;

@@ -3,7 +3,7 @@
 // The clock of the main run loop, in seconds. Real (monotonic) by default; tests switch it to virtual time,
 // which moves only when they advance it (NSRunLoop::advance), so timers fire deterministically.
 class Clock {
-public:
+  public:
     // Any thread.
     static double now();
     static bool isVirtual();

@@ -68,7 +68,9 @@ void NSRunLoop::stop() {
     wake_.notify_all();
 }
 
-const NSRunLoopMode& NSRunLoop::currentMode() const { return modeStack_.empty() ? kNoMode : modeStack_.back(); }
+const NSRunLoopMode& NSRunLoop::currentMode() const {
+    return modeStack_.empty() ? kNoMode : modeStack_.back();
+}
 
 std::size_t NSRunLoop::timerCount(const NSRunLoopMode& mode) const {
     return std::count_if(timers_.begin(), timers_.end(),
@@ -149,7 +151,7 @@ void NSRunLoop::waitForWork(const NSRunLoopMode& mode, double maxWaitSeconds) {
     }
     std::unique_lock<std::mutex> lock(mutex_);
     wake_.wait_for(lock, std::chrono::duration<double>(wait),
-                   [&] { return !posts_.empty() || stopRequested_; });
+                   [&] { return !posts_.empty() || (stopRequested_ && runDepth_ > 0); });
 }
 
 int NSRunLoop::runOnce(const NSRunLoopMode& mode, double maxWaitSeconds) {
@@ -174,11 +176,13 @@ bool NSRunLoop::runUntil(const std::function<bool()>& done, double boundSeconds,
 }
 
 void NSRunLoop::run(const NSRunLoopMode& mode) {
+    ++runDepth_;
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopRequested_) {
                 stopRequested_ = false;
+                --runDepth_;
                 return;
             }
         }

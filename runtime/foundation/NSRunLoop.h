@@ -23,7 +23,7 @@ extern const NSRunLoopMode NSRunLoopCommonModes;
 // blocks posted from any thread run on the main thread in any mode, in posting order. Time comes from Clock:
 // with the real clock timers fire as real time passes, with the virtual clock only when advance() moves it.
 class NSRunLoop {
-public:
+  public:
     static NSRunLoop& mainRunLoop();
     // There is one loop in this process; kept for code written against the current loop.
     static NSRunLoop& currentRunLoop() { return mainRunLoop(); }
@@ -62,7 +62,7 @@ public:
     // Tests: drops every timer and posted block and any pending stop.
     void reset();
 
-private:
+  private:
     NSRunLoop();
     struct ModeScope;
 
@@ -81,4 +81,5 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> posts_;
     bool stopRequested_ = false;
+    int runDepth_ = 0;  // main thread; a pending stop wakes only run()
 };

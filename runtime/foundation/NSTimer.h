@@ -11,7 +11,7 @@ class NSRunLoop;
 // invalidated (or a one-shot timer has fired); invalidating drops the callback and what it captured.
 // Main thread only.
 class NSTimer {
-public:
+  public:
     using Callback = std::function<void(NSTimer&)>;
 
     // Not scheduled yet: add it with NSRunLoop::addTimer.
@@ -32,13 +32,13 @@ public:
     const std::set<std::string>& modes() const { return modes_; }
 
     struct Key {
-    private:
+      private:
         Key() = default;
         friend class NSTimer;
     };
     NSTimer(Key, double seconds, bool repeats, Callback callback);
 
-private:
+  private:
     friend class NSRunLoop;
     // Called by the run loop when the fire date has come; reschedules a repeating timer past `now`.
     void fireFromLoop(double now);

@@ -30,7 +30,8 @@ CCLuaEngine::~CCLuaEngine() {
     if (m_stack) m_stack->release();
 }
 
-int CCLuaEngine::executeEvent(int handler, const char* eventName, CCObject* source, const char* sourceClassName) {
+int CCLuaEngine::executeEvent(int handler, const char* eventName, CCObject* source,
+                              const char* sourceClassName) {
     m_stack->clean();
     m_stack->pushString(eventName ? eventName : "");
     int numArgs = 1;
@@ -46,7 +47,9 @@ void CCLuaEngine::removeScriptObjectByCCObject(CCObject* object) {
     CCLuaStack::forEachStack([object](CCLuaStack* stack) { stack->removeScriptObjectByCCObject(object); });
 }
 
-void CCLuaEngine::removeScriptHandler(int handler) { m_stack->removeScriptHandler(handler); }
+void CCLuaEngine::removeScriptHandler(int handler) {
+    m_stack->removeScriptHandler(handler);
+}
 
 int CCLuaEngine::executeSchedule(int handler, float dt, CCNode* node) {
     m_stack->pushFloat(dt);
@@ -63,12 +66,23 @@ int CCLuaEngine::executeNodeEvent(CCNode* node, int action) {
     if (!node || node->getScriptHandler() == 0) return 0;
     const char* name = nullptr;
     switch (action) {
-        case kCCNodeOnEnter: name = "enter"; break;
-        case kCCNodeOnExit: name = "exit"; break;
-        case kCCNodeOnEnterTransitionDidFinish: name = "enterTransitionFinish"; break;
-        case kCCNodeOnExitTransitionDidStart: name = "exitTransitionStart"; break;
-        case kCCNodeOnCleanup: name = "cleanup"; break;
-        default: return 0;
+        case kCCNodeOnEnter:
+            name = "enter";
+            break;
+        case kCCNodeOnExit:
+            name = "exit";
+            break;
+        case kCCNodeOnEnterTransitionDidFinish:
+            name = "enterTransitionFinish";
+            break;
+        case kCCNodeOnExitTransitionDidStart:
+            name = "exitTransitionStart";
+            break;
+        case kCCNodeOnCleanup:
+            name = "cleanup";
+            break;
+        default:
+            return 0;
     }
     m_stack->pushString(name);
     return m_stack->executeFunctionByHandler(node->getScriptHandler(), 1);

@@ -8,7 +8,7 @@
 NS_CC_BEGIN
 
 class CCLuaEngine : public CCScriptEngineProtocol {
-public:
+  public:
     // Created on first use with one initialised stack; lives until purgeDefaultEngine().
     static CCLuaEngine* defaultEngine();
     // Closes the default engine's state (tests start over with a fresh one). Uninstalls it from the
@@ -38,7 +38,7 @@ public:
     // The node's handler gets "enter", "exit", "enterTransitionFinish", "exitTransitionStart" or "cleanup".
     int executeNodeEvent(CCNode* node, int action) override;
 
-private:
+  private:
     CCLuaEngine();
     CCLuaStack* m_stack = nullptr;
 };

@@ -60,7 +60,8 @@ bool isList(lua_State* L, int index) {
             return false;
         }
         lua_Number k = lua_tonumber(L, -1);
-        if (k < 1 || k > static_cast<lua_Number>(length) || k != static_cast<lua_Number>(static_cast<size_t>(k))) {
+        if (k < 1 || k > static_cast<lua_Number>(length) ||
+            k != static_cast<lua_Number>(static_cast<size_t>(k))) {
             lua_pop(L, 1);
             return false;
         }
@@ -110,9 +111,15 @@ bool tableToDict(lua_State* L, int index, int depth, std::vector<int>& handlers,
 bool toValue(lua_State* L, int index, int depth, std::vector<int>& handlers, CCLuaValue& out) {
     if (depth > kMaxDepth) return false;
     switch (lua_type(L, index)) {
-        case LUA_TNIL: out = CCLuaValue(); return true;
-        case LUA_TBOOLEAN: out = CCLuaValue::booleanValue(lua_toboolean(L, index) != 0); return true;
-        case LUA_TNUMBER: out = CCLuaValue::floatValue(lua_tonumber(L, index)); return true;
+        case LUA_TNIL:
+            out = CCLuaValue();
+            return true;
+        case LUA_TBOOLEAN:
+            out = CCLuaValue::booleanValue(lua_toboolean(L, index) != 0);
+            return true;
+        case LUA_TNUMBER:
+            out = CCLuaValue::floatValue(lua_tonumber(L, index));
+            return true;
         case LUA_TSTRING: {
             size_t length = 0;
             const char* s = lua_tolstring(L, index, &length);
@@ -137,7 +144,8 @@ bool toValue(lua_State* L, int index, int depth, std::vector<int>& handlers, CCL
             }
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -147,7 +155,8 @@ int pushFailure(lua_State* L, CCLuaObjcBridge::Error error) {
     return 2;
 }
 
-// CCLuaObjcBridge.callStaticMethod(className, methodName [, args]). Raises nothing: every failure is an answer.
+// CCLuaObjcBridge.callStaticMethod(className, methodName [, args]). Raises nothing: every failure is an
+// answer.
 int callStaticMethodFromLua(lua_State* L) {
     if (lua_type(L, 1) != LUA_TSTRING || lua_type(L, 2) != LUA_TSTRING ||
         (!lua_isnoneornil(L, 3) && !lua_istable(L, 3))) {

@@ -21,7 +21,7 @@ struct lua_State;
 NS_CC_BEGIN
 
 class CCLuaObjcBridge {
-public:
+  public:
     enum Error {
         kCCLuaBridgeErrorOk = 0,
         kCCLuaBridgeErrorInvalidParameters = -1,  // names not strings, args not a table, unconvertible values

@@ -30,7 +30,9 @@ std::vector<CCLuaStack*>& liveStacks() {
     return *stacks;
 }
 
-void logLuaError(const char* message) { CCLogText(std::string("[LUA ERROR] ") + (message ? message : "(no message)")); }
+void logLuaError(const char* message) {
+    CCLogText(std::string("[LUA ERROR] ") + (message ? message : "(no message)"));
+}
 
 // Message handler of every protected call: the error with a traceback.
 int traceback(lua_State* L) {
@@ -80,7 +82,9 @@ bool isReadableFile(const std::string& path) {
     return true;
 }
 
-CCLuaStack* upvalueStack(lua_State* L) { return static_cast<CCLuaStack*>(lua_touserdata(L, lua_upvalueindex(1))); }
+CCLuaStack* upvalueStack(lua_State* L) {
+    return static_cast<CCLuaStack*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
 
 // Loads `path` with the cipher; pushes the chunk or the error text. Answers the load status.
 int loadFileChunk(lua_State* L, CCLuaStack* stack, const std::string& path) {
@@ -204,7 +208,9 @@ CCLuaStack* CCLuaStack::create() {
     return stack;
 }
 
-CCLuaStack::CCLuaStack() { registerStack(this); }
+CCLuaStack::CCLuaStack() {
+    registerStack(this);
+}
 
 CCLuaStack::~CCLuaStack() {
     unregisterStack(this);
@@ -215,7 +221,9 @@ CCLuaStack::~CCLuaStack() {
     }
 }
 
-void CCLuaStack::registerStack(CCLuaStack* stack) { liveStacks().push_back(stack); }
+void CCLuaStack::registerStack(CCLuaStack* stack) {
+    liveStacks().push_back(stack);
+}
 
 void CCLuaStack::unregisterStack(CCLuaStack* stack) {
     auto& all = liveStacks();
@@ -304,9 +312,13 @@ void CCLuaStack::addSearchPath(const char* path) {
     lua_pop(L, 1);
 }
 
-void CCLuaStack::removeScriptObjectByCCObject(CCObject* object) { toluafix_remove_ccobject(m_state, object); }
+void CCLuaStack::removeScriptObjectByCCObject(CCObject* object) {
+    toluafix_remove_ccobject(m_state, object);
+}
 
-void CCLuaStack::removeScriptHandler(int handler) { toluafix_remove_function_by_refid(m_state, handler); }
+void CCLuaStack::removeScriptHandler(int handler) {
+    toluafix_remove_function_by_refid(m_state, handler);
+}
 
 int CCLuaStack::executeString(const char* code) {
     if (!code) return 0;
@@ -345,35 +357,59 @@ int CCLuaStack::executeGlobalFunction(const char* functionName) {
     return executeFunction(0);
 }
 
-void CCLuaStack::clean() { lua_settop(m_state, 0); }
-void CCLuaStack::pushInt(int value) { lua_pushinteger(m_state, value); }
-void CCLuaStack::pushFloat(double value) { lua_pushnumber(m_state, value); }
-void CCLuaStack::pushBoolean(bool value) { lua_pushboolean(m_state, value); }
-void CCLuaStack::pushString(const char* text) { lua_pushstring(m_state, text ? text : ""); }
+void CCLuaStack::clean() {
+    lua_settop(m_state, 0);
+}
+void CCLuaStack::pushInt(int value) {
+    lua_pushinteger(m_state, value);
+}
+void CCLuaStack::pushFloat(double value) {
+    lua_pushnumber(m_state, value);
+}
+void CCLuaStack::pushBoolean(bool value) {
+    lua_pushboolean(m_state, value);
+}
+void CCLuaStack::pushString(const char* text) {
+    lua_pushstring(m_state, text ? text : "");
+}
 void CCLuaStack::pushString(const char* bytes, int length) {
     lua_pushlstring(m_state, bytes ? bytes : "", bytes && length > 0 ? static_cast<size_t>(length) : 0);
 }
-void CCLuaStack::pushNil() { lua_pushnil(m_state); }
+void CCLuaStack::pushNil() {
+    lua_pushnil(m_state);
+}
 void CCLuaStack::pushCCObject(CCObject* object, const char* typeName) {
     toluafix_pushusertype_ccobject(m_state, object, typeName);
 }
 
 void CCLuaStack::pushCCLuaValue(const CCLuaValue& value) {
     switch (value.getType()) {
-        case CCLuaValueTypeInt: lua_pushinteger(m_state, value.intValue()); break;
-        case CCLuaValueTypeFloat: lua_pushnumber(m_state, value.floatValue()); break;
-        case CCLuaValueTypeBoolean: lua_pushboolean(m_state, value.booleanValue()); break;
+        case CCLuaValueTypeInt:
+            lua_pushinteger(m_state, value.intValue());
+            break;
+        case CCLuaValueTypeFloat:
+            lua_pushnumber(m_state, value.floatValue());
+            break;
+        case CCLuaValueTypeBoolean:
+            lua_pushboolean(m_state, value.booleanValue());
+            break;
         case CCLuaValueTypeString:
             lua_pushlstring(m_state, value.stringValue().data(), value.stringValue().size());
             break;
-        case CCLuaValueTypeDict: pushCCLuaValueDict(value.dictValue()); break;
-        case CCLuaValueTypeArray: pushCCLuaValueArray(value.arrayValue()); break;
+        case CCLuaValueTypeDict:
+            pushCCLuaValueDict(value.dictValue());
+            break;
+        case CCLuaValueTypeArray:
+            pushCCLuaValueArray(value.arrayValue());
+            break;
         case CCLuaValueTypeCCObject: {
             const std::string& type = value.getCCObjectTypename();
             pushCCObject(value.ccobjectValue(), type.empty() ? nullptr : type.c_str());
             break;
         }
-        case CCLuaValueTypeNil: lua_pushnil(m_state); break;
+        case CCLuaValueTypeNil:
+            lua_pushnil(m_state);
+            break;
     }
 }
 
@@ -448,14 +484,17 @@ void CCLuaStack::setXXTEAKeyAndSign(const char* key, int keyLength, const char* 
                        std::string_view(sign, static_cast<size_t>(signLength)));
 }
 
-void CCLuaStack::cleanupXXTEAKeyAndSign() { m_cipher = qz::lua::ScriptCipher(); }
+void CCLuaStack::cleanupXXTEAKeyAndSign() {
+    m_cipher = qz::lua::ScriptCipher();
+}
 
 int CCLuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int length, const char* chunkName) {
     size_t size = chunk && length > 0 ? static_cast<size_t>(length) : 0;
     if (m_cipher.isTagged(chunk, size)) {
         std::optional<std::string> plain = m_cipher.decipher(chunk, size);
         if (!plain) {
-            lua_pushfstring(L, "%s: enciphered chunk does not decipher", chunkName ? chunkName : "?");
+            const char* shown = !chunkName ? "?" : chunkName[0] == '@' ? chunkName + 1 : chunkName;
+            lua_pushfstring(L, "%s: enciphered chunk does not decipher", shown);
             return LUA_ERRSYNTAX;
         }
         return luaL_loadbuffer(L, plain->data(), plain->size(), chunkName);
@@ -487,14 +526,16 @@ bool CCLuaStack::loadChunksFromZIP(const char* zipFilePath) {
     lua_getfield(L, -1, "preload");
     int preload = lua_gettop(L);
     bool isZip = qz::lua::ZipArchiveReader::forEachEntry(
-        archive, [&](const std::string& name, qz::lua::ZipArchiveReader::EntryStatus status, const std::string& data) {
+        archive,
+        [&](const std::string& name, qz::lua::ZipArchiveReader::EntryStatus status, const std::string& data) {
             if (status != qz::lua::ZipArchiveReader::EntryStatus::Ok) {
                 CCLog("[LUA ERROR] %s: entry '%s' cannot be read", full.c_str(), name.c_str());
                 return;
             }
             if (data.empty()) return;
             if (luaLoadBuffer(L, data.data(), static_cast<int>(data.size()), name.c_str()) != 0) {
-                CCLog("[LUA ERROR] %s: entry '%s' skipped: %s", full.c_str(), name.c_str(), lua_tostring(L, -1));
+                CCLog("[LUA ERROR] %s: entry '%s' skipped: %s", full.c_str(), name.c_str(),
+                      lua_tostring(L, -1));
                 lua_pop(L, 1);
                 return;
             }

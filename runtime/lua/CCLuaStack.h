@@ -16,7 +16,7 @@ struct lua_State;
 NS_CC_BEGIN
 
 class CCLuaStack : public CCObject {
-public:
+  public:
     // Autoreleased, like the engine's other create() functions.
     static CCLuaStack* create();
     // Stacks alive in the process (the default engine's and any made by tests).
@@ -25,8 +25,8 @@ public:
 
     CCLuaStack();
     ~CCLuaStack() override;
-    // Opens the state: standard libraries, tolua and its fixes, the engine's script interface, the native-call
-    // bridge, the cipher-aware module loaders and the paths of the system's Lua modules.
+    // Opens the state: standard libraries, tolua and its fixes, the engine's script interface, the
+    // native-call bridge, the cipher-aware module loaders and the paths of the system's Lua modules.
     bool init();
 
     lua_State* getLuaState() const { return m_state; }
@@ -77,15 +77,15 @@ public:
     // with the error text pushed. Tagged data that does not decipher is refused, never loaded.
     int luaLoadBuffer(lua_State* L, const char* chunk, int length, const char* chunkName);
 
-    // Reads the archive (resolved through the file utilities; plain or enciphered as a whole) and stores every
-    // non-empty entry that loads in package.preload under its stored name; entries that do not load are
+    // Reads the archive (resolved through the file utilities; plain or enciphered as a whole) and stores
+    // every non-empty entry that loads in package.preload under its stored name; entries that do not load are
     // skipped and logged. False when the file cannot be read, does not decipher or is no zip archive.
     bool loadChunksFromZIP(const char* zipFilePath);
 
     // The stack whose state is L (or whose state L is a thread of), or null.
     static CCLuaStack* stackForState(lua_State* L);
 
-private:
+  private:
     static void registerStack(CCLuaStack* stack);
     static void unregisterStack(CCLuaStack* stack);
     static CCLuaStack** stacks(int* count);

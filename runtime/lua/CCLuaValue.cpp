@@ -25,7 +25,9 @@ CCLuaValue CCLuaValue::booleanValue(bool value) {
     return v;
 }
 
-CCLuaValue CCLuaValue::stringValue(const char* value) { return stringValue(std::string(value ? value : "")); }
+CCLuaValue CCLuaValue::stringValue(const char* value) {
+    return stringValue(std::string(value ? value : ""));
+}
 
 CCLuaValue CCLuaValue::stringValue(const std::string& value) {
     CCLuaValue v;
@@ -103,7 +105,9 @@ CCLuaValue& CCLuaValue::operator=(CCLuaValue&& other) noexcept {
     return *this;
 }
 
-CCLuaValue::~CCLuaValue() { reset(); }
+CCLuaValue::~CCLuaValue() {
+    reset();
+}
 
 void CCLuaValue::reset() {
     if (m_object) m_object->release();

@@ -30,7 +30,7 @@ typedef enum {
 } CCLuaValueType;
 
 class CCLuaValue {
-public:
+  public:
     static CCLuaValue intValue(int value);
     // Kept as a double: script numbers are doubles and ids or times must not lose digits on the way.
     static CCLuaValue floatValue(double value);
@@ -64,7 +64,7 @@ public:
     const CCLuaValueArray& arrayValue() const;
     CCObject* ccobjectValue() const { return m_object; }
 
-private:
+  private:
     void reset();
 
     CCLuaValueType m_type = CCLuaValueTypeNil;

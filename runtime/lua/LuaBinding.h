@@ -10,13 +10,13 @@
 //
 //   static int tolua_Foo_luabinding_Foo_send00(lua_State* L) {
 //       qz::lua::Check c(L, "send");
-//       c.self("Foo").number().string().optBoolean().function().end();
+//       c.self("Foo").number().string().function().optBoolean().end();
 //       if (!c) return c.raise();                       // "#ferror in function 'send'."
 //       Foo* self = c.selfObject<Foo>();
 //       if (!self) return c.raiseInvalidSelf();         // "invalid 'self' in function 'send'"
 //       // --- phase 2: no Lua error from here on ---
-//       self->send(qz::lua::toInt(L, 2), qz::lua::toText(L, 3), qz::lua::toBool(L, 4, false),
-//                  qz::lua::toHandler(L, 5));
+//       self->send(qz::lua::toInt(L, 2), qz::lua::toText(L, 3), qz::lua::toHandler(L, 4),
+//                  qz::lua::toBool(L, 5, false));
 //       return 0;
 //   }
 //
@@ -53,7 +53,7 @@ namespace qz::lua {
 // ---- phase 1: checks ----------------------------------------------------------------------------------
 
 class Check {
-public:
+  public:
     // `name` is the script name of the method (a string literal; it is kept, not copied).
     Check(lua_State* L, const char* name) : L_(L), name_(name) {}
 
@@ -89,7 +89,9 @@ public:
         return *this;
     }
     Check& function() {
-        if (ok_) step(!tolua_isvaluenil(L_, pos_, &err_) && toluafix_isfunction(L_, pos_, "LUA_FUNCTION", 0, &err_));
+        if (ok_)
+            step(!tolua_isvaluenil(L_, pos_, &err_) &&
+                 toluafix_isfunction(L_, pos_, "LUA_FUNCTION", 0, &err_));
         return *this;
     }
     // Any value, nil included (the position must exist).
@@ -111,12 +113,15 @@ public:
         return *this;
     }
     Check& optObject(const char* type) {
-        if (ok_) step(absent() || (!tolua_isvaluenil(L_, pos_, &err_) && tolua_isusertype(L_, pos_, type, 0, &err_)));
+        if (ok_)
+            step(absent() ||
+                 (!tolua_isvaluenil(L_, pos_, &err_) && tolua_isusertype(L_, pos_, type, 0, &err_)));
         return *this;
     }
     Check& optFunction() {
-        if (ok_) step(absent() ||
-                  (!tolua_isvaluenil(L_, pos_, &err_) && toluafix_isfunction(L_, pos_, "LUA_FUNCTION", 0, &err_)));
+        if (ok_)
+            step(absent() || (!tolua_isvaluenil(L_, pos_, &err_) &&
+                              toluafix_isfunction(L_, pos_, "LUA_FUNCTION", 0, &err_)));
         return *this;
     }
 
@@ -152,7 +157,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     bool absent() const { return lua_gettop(L_) < pos_; }
     void step(bool passed) {
         if (passed) {
@@ -192,8 +197,12 @@ constexpr float numberToFloat(double d) {
 
 // ---- phase 2: conversions (never raise) -----------------------------------------------------------------
 
-inline bool isAbsent(lua_State* L, int lo) { return lua_gettop(L) < lo; }
-inline double toDouble(lua_State* L, int lo, double def = 0) { return isAbsent(L, lo) ? def : lua_tonumber(L, lo); }
+inline bool isAbsent(lua_State* L, int lo) {
+    return lua_gettop(L) < lo;
+}
+inline double toDouble(lua_State* L, int lo, double def = 0) {
+    return isAbsent(L, lo) ? def : lua_tonumber(L, lo);
+}
 inline int toInt(lua_State* L, int lo, int def = 0) {
     return isAbsent(L, lo) ? def : numberToInt(lua_tonumber(L, lo));
 }
@@ -223,7 +232,9 @@ T* toObject(lua_State* L, int lo) {
     return static_cast<T*>(tolua_tousertype(L, lo, nullptr));
 }
 // A checked function argument becomes a handler id, valid until removeScriptHandler(id).
-inline int toHandler(lua_State* L, int lo) { return isAbsent(L, lo) ? 0 : toluafix_ref_function(L, lo, 0); }
+inline int toHandler(lua_State* L, int lo) {
+    return isAbsent(L, lo) ? 0 : toluafix_ref_function(L, lo, 0);
+}
 
 // ---- results ----------------------------------------------------------------------------------------------
 

@@ -139,7 +139,8 @@ int CCScheduler_scheduleScriptFunc(lua_State* L) {
     CCScheduler* self = c.selfObject<CCScheduler>();
     if (!self) return c.raiseInvalidSelf();
     int handler = toHandler(L, 2);
-    unsigned int entry = self->scheduleScriptFunc(static_cast<unsigned int>(handler), toFloat(L, 3), toBool(L, 4));
+    unsigned int entry =
+        self->scheduleScriptFunc(static_cast<unsigned int>(handler), toFloat(L, 3), toBool(L, 4));
     scheduledHandlers()[entry] = handler;
     return pushNumber(L, entry);
 }
@@ -218,7 +219,9 @@ int CCSize_new_local(lua_State* L) {
     return pushNewLocal(L, new CCSize(toFloat(L, 2), toFloat(L, 3)), "CCSize");
 }
 
-int CCSize_delete(lua_State* L) { return deleteObject<CCSize>(L, "CCSize"); }
+int CCSize_delete(lua_State* L) {
+    return deleteObject<CCSize>(L, "CCSize");
+}
 
 template <float CCSize::*Field>
 int CCSize_get(lua_State* L) {
@@ -268,9 +271,9 @@ int ccColor3B_set(lua_State* L) {
 
 int tolua_Cocos2d_open(lua_State* L) {
     tolua_open(L);
-    const char* types[] = {"CCObject",    "CCNode",         "CCAction",   "CCFiniteTimeAction",
+    const char* types[] = {"CCObject",         "CCNode",      "CCAction",   "CCFiniteTimeAction",
                            "CCActionInterval", "CCScheduler", "CCDirector", "CCNotificationCenter",
-                           "CCSize",      "ccColor3B"};
+                           "CCSize",           "ccColor3B"};
     for (const char* type : types) tolua_usertype(L, type);
     addTypeMapping<CCObject>("CCObject");
     addTypeMapping<CCNode>("CCNode");

@@ -15,7 +15,7 @@
 namespace qz::lua {
 
 class ScriptCipher {
-public:
+  public:
     static constexpr uint32_t kDelta = 0x9E3779B9u;
     // The length word is 32 bits; the framed size must also fit.
     static constexpr size_t kMaxPlainLength = 0xFFFFFFFFu - 8;
@@ -85,7 +85,7 @@ public:
     static void decryptWords(std::string& words, const uint32_t key[4]) { transform(words, key, false); }
     const uint32_t* keyWords() const { return key_; }
 
-private:
+  private:
     static uint32_t load(const uint8_t* p) {
         return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     }

@@ -26,26 +26,41 @@ uLong ZCALLBACK memRead(voidpf, voidpf stream, void* buf, uLong size) {
     return n;
 }
 
-uLong ZCALLBACK memWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+uLong ZCALLBACK memWrite(voidpf, voidpf, const void*, uLong) {
+    return 0;
+}
 
-long ZCALLBACK memTell(voidpf, voidpf stream) { return static_cast<long>(static_cast<MemoryStream*>(stream)->pos); }
+long ZCALLBACK memTell(voidpf, voidpf stream) {
+    return static_cast<long>(static_cast<MemoryStream*>(stream)->pos);
+}
 
 long ZCALLBACK memSeek(voidpf, voidpf stream, uLong offset, int origin) {
     auto* m = static_cast<MemoryStream*>(stream);
     uLong base = 0;
     switch (origin) {
-        case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-        case ZLIB_FILEFUNC_SEEK_CUR: base = m->pos; break;
-        case ZLIB_FILEFUNC_SEEK_END: base = m->size; break;
-        default: return -1;
+        case ZLIB_FILEFUNC_SEEK_SET:
+            base = 0;
+            break;
+        case ZLIB_FILEFUNC_SEEK_CUR:
+            base = m->pos;
+            break;
+        case ZLIB_FILEFUNC_SEEK_END:
+            base = m->size;
+            break;
+        default:
+            return -1;
     }
     if (offset > m->size - base) return -1;
     m->pos = base + offset;
     return 0;
 }
 
-int ZCALLBACK memClose(voidpf, voidpf) { return 0; }
-int ZCALLBACK memError(voidpf, voidpf) { return 0; }
+int ZCALLBACK memClose(voidpf, voidpf) {
+    return 0;
+}
+int ZCALLBACK memError(voidpf, voidpf) {
+    return 0;
+}
 
 }  // namespace
 
@@ -82,7 +97,8 @@ bool ZipArchiveReader::forEachEntry(std::string_view data, const Visitor& visit)
             continue;
         }
         std::string bytes(info.uncompressed_size, '\0');
-        int got = bytes.empty() ? 0 : unzReadCurrentFile(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
+        int got =
+            bytes.empty() ? 0 : unzReadCurrentFile(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
         // A short read, trailing bytes beyond the declared size or a CRC mismatch all mean a damaged entry.
         char extra;
         bool complete = got == static_cast<int>(bytes.size()) && unzReadCurrentFile(zip, &extra, 1) == 0;

@@ -9,7 +9,7 @@
 namespace qz::lua {
 
 class ZipArchiveReader {
-public:
+  public:
     static constexpr unsigned long kMaxEntrySize = 64ul * 1024 * 1024;
 
     enum class EntryStatus { Ok, TooLarge, Unreadable };

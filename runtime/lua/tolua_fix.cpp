@@ -26,7 +26,9 @@ int nextId(int& last) {
     return last;
 }
 
-int absIndex(lua_State* L, int i) { return (i < 0 && i > LUA_REGISTRYINDEX) ? lua_gettop(L) + i + 1 : i; }
+int absIndex(lua_State* L, int i) {
+    return (i < 0 && i > LUA_REGISTRYINDEX) ? lua_gettop(L) + i + 1 : i;
+}
 
 void pushRegistryTable(lua_State* L, const char* key) {
     lua_pushstring(L, key);
@@ -177,6 +179,15 @@ void toluafix_remove_ccobject(lua_State* L, cocos2d::CCObject* object) {
     lua_pop(L, 1);
     lua_pushnil(L);
     lua_rawseti(L, -2, object->m_nLuaID);
+    lua_pop(L, 1);
+    // Even with the script object already gone from the weak mapping (collected, awaiting its collector),
+    // no collector may free the dead object again.
+    pushRegistryTable(L, "tolua_gc");
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, object);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
     lua_pop(L, 1);
 }
 

@@ -42,8 +42,12 @@ int UIAlertView::firstOtherButtonIndex() const {
 
 void UIAlertView::show() {
     if (visible_) return;
+    auto self = std::static_pointer_cast<UIAlertView>(weak_from_this().lock());
+    if (!self) {
+        NSLog("UIAlertView: not shown: an alert must be owned by a shared_ptr to stay on screen");
+        return;
+    }
     visible_ = true;
-    auto self = std::static_pointer_cast<UIAlertView>(shared_from_this());
     records().shown.push_back(self);
     records().visible.push_back(self);
     std::string buttons;
@@ -52,7 +56,7 @@ void UIAlertView::show() {
 }
 
 void UIAlertView::dismiss(int buttonIndex) {
-    auto self = std::static_pointer_cast<UIAlertView>(shared_from_this());  // outlives its record
+    auto self = std::static_pointer_cast<UIAlertView>(weak_from_this().lock());  // outlives its record
     visible_ = false;
     auto& v = records().visible;
     v.erase(std::remove(v.begin(), v.end(), self), v.end());
@@ -66,7 +70,7 @@ void UIAlertView::dismissWithClickedButtonIndex(int buttonIndex, bool) {
 
 bool UIAlertView::pressButtonAtIndex(int buttonIndex) {
     if (!visible_ || buttonIndex < 0 || buttonIndex >= numberOfButtons()) return false;
-    auto self = std::static_pointer_cast<UIAlertView>(shared_from_this());
+    auto self = weak_from_this().lock();  // the delegate may drop the last outside reference
     if (auto d = delegate_.lock()) d->clickedButtonAtIndex(*this, buttonIndex);
     if (onButtonPressed) onButtonPressed(*this, buttonIndex);
     if (visible_) dismiss(buttonIndex);

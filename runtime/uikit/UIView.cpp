@@ -46,7 +46,7 @@ std::shared_ptr<UIWindow> UIView::window() const {
 }
 
 std::shared_ptr<UIView> UIView::viewWithTag(int tag) {
-    if (tag_ == tag) return shared_from_this();
+    if (tag_ == tag) return weak_from_this().lock();
     for (auto& child : subviews_) {
         if (auto found = child->viewWithTag(tag)) return found;
     }
@@ -55,7 +55,7 @@ std::shared_ptr<UIView> UIView::viewWithTag(int tag) {
 
 std::shared_ptr<UIView> UIView::viewWithName(const std::string& name) {
     if (name.empty()) return nullptr;
-    if (name_ == name) return shared_from_this();
+    if (name_ == name) return weak_from_this().lock();
     for (auto& child : subviews_) {
         if (auto found = child->viewWithName(name)) return found;
     }

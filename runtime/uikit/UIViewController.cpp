@@ -70,7 +70,7 @@ bool UIViewController::presentViewController(const std::shared_ptr<UIViewControl
 }
 
 void UIViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
-    std::shared_ptr<UIViewController> presenter = presented_ ? shared_from_this() : presenting_.lock();
+    std::shared_ptr<UIViewController> presenter = presented_ ? weak_from_this().lock() : presenting_.lock();
     if (!presenter || !presenter->presented_) {
         postCompletion(std::move(completion));
         return;

@@ -7,8 +7,9 @@ UIWindow::UIWindow(const CGRect& frame) : UIView(frame) {
     UIView::setHidden(true);
 }
 
+// Empty for a window that no shared_ptr owns; the application then does not track it.
 std::shared_ptr<UIWindow> UIWindow::self() const {
-    return std::static_pointer_cast<UIWindow>(std::const_pointer_cast<UIView>(shared_from_this()));
+    return std::static_pointer_cast<UIWindow>(std::const_pointer_cast<UIView>(weak_from_this().lock()));
 }
 
 std::shared_ptr<UIWindow> UIWindow::window() const {

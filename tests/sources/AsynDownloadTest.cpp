@@ -203,6 +203,8 @@ TEST_F(AsynDownloadScriptTest, AStopIsNotUndoneByAnotherObjectsStart)
 TEST_F(AsynDownloadScriptTest, StalledServerEndsTheRunOnItsOwn)
 {
     AsynDownload::TransferSettings settings = AsynDownload::transferSettings();
+    // libcurl averages the speed over a few seconds; a high floor makes the stall count at once.
+    settings.lowSpeedLimitBytes = 1000;
     settings.lowSpeedTimeSeconds = 1;
     AsynDownload::setTransferSettings(settings);
     FileOptions stall;

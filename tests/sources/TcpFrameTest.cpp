@@ -146,7 +146,8 @@ TEST(TcpFrame, ShortWritesAndAgainKeepTheRestSoTheWireHoldsEveryFrameInOrder) {
     std::deque<msg_json> pending;
     std::string expected;
     for (int i = 0; i < 60; ++i) {
-        pending.emplace_back(i, std::string(static_cast<size_t>(i * 131 % 4000), static_cast<char>('A' + i % 26)));
+        pending.emplace_back(
+            i, std::string(static_cast<size_t>(i * 131 % 4000), static_cast<char>('A' + i % 26)));
         expected += pending.back().toBytes();
     }
     std::string wire;

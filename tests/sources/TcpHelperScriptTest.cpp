@@ -28,7 +28,7 @@ using qz::test::FramePeer;
 namespace {
 
 class TcpHelperScriptTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         static bool once = (curl_global_init(CURL_GLOBAL_ALL), true);
         (void)once;
@@ -100,9 +100,13 @@ TEST_F(TcpHelperScriptTest, MessagesMakeTheRoundTripThroughTheEchoPeer) {
     run("assert(tcp:sentMsg(7, 11, 22, 'abc') == 1)\n"
         "assert(tcp:sentMsg(0x8001, -3, 4.9, 'cut\\0here') == 1)\n"
         "assert(tcp:sentMsg(70000, 1, 2, '') == 1)");
-    ASSERT_TRUE(waitLog("success 7 22 11 [abc];success -32767 4 -3 [cut];success 4464 2 1 [];")) << global("log");
-    EXPECT_EQ(peer.received(), std::string("\x0F\x00\x07\x00\x16\x00\x00\x00\x0B\x00\x00\x00" "abc", 15) +
-                                   FramePeer::frame(0x8001, 4, -3, "cut") + FramePeer::frame(70000, 2, 1, ""));
+    ASSERT_TRUE(waitLog("success 7 22 11 [abc];success -32767 4 -3 [cut];success 4464 2 1 [];"))
+        << global("log");
+    EXPECT_EQ(peer.received(), std::string("\x0F\x00\x07\x00\x16\x00\x00\x00\x0B\x00\x00\x00"
+                                           "abc",
+                                           15) +
+                                   FramePeer::frame(0x8001, 4, -3, "cut") +
+                                   FramePeer::frame(70000, 2, 1, ""));
 
     run("tcp:disconnect()");
     EXPECT_TRUE(waitLog("success 7 22 11 [abc];success -32767 4 -3 [cut];success 4464 2 1 [];fail 3;"));
@@ -121,8 +125,8 @@ TEST_F(TcpHelperScriptTest, AResponseAndAStatusOfOneIntervalArriveResponseFirst)
     cocos2d::CCDirector::sharedDirector()->stopAnimation();  // no frames until both are queued
     peer.send(FramePeer::frame(1, 2, 3, "last words"));
     peer.closeConnections();
-    ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil(
-        [] { return TcpMgr::shared()->getLinkState() == kTcpClosed; }, 5));
+    ASSERT_TRUE(
+        NSRunLoop::mainRunLoop().runUntil([] { return TcpMgr::shared()->getLinkState() == kTcpClosed; }, 5));
     EXPECT_EQ(global("log"), "");
     cocos2d::CCDirector::sharedDirector()->startAnimation();
     EXPECT_TRUE(waitLog("success 1 2 3 [last words];fail 3;")) << global("log");
@@ -147,7 +151,8 @@ TEST_F(TcpHelperScriptTest, ANewHandlerReplacesTheOldOne) {
     run("other = ''\n"
         "assert(tcp:connectServer(function(t) other = other .. t.name .. ';' end, '127.0.0.1', " +
         std::to_string(peer.port()) + ") == 1)");
-    ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return global("other").ends_with("fail;fail;"); }, 5));
+    ASSERT_TRUE(
+        NSRunLoop::mainRunLoop().runUntil([&] { return global("other").ends_with("fail;fail;"); }, 5));
     run("tcp:sentMsg(1, 0, 0, 'x')");
     ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return global("other").ends_with("success;"); }, 5));
     EXPECT_EQ(global("log"), "");

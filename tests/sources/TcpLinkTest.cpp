@@ -19,7 +19,7 @@ using qz::test::FramePeer;
 namespace {
 
 class TcpLinkTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         static bool once = (curl_global_init(CURL_GLOBAL_ALL), true);
         (void)once;
@@ -145,7 +145,8 @@ TEST_F(TcpLinkTest, CorruptLengthOrServerCloseEndsTheConnection) {
     const std::vector<Case> cases = {
         {"len 0", [](FramePeer& p) { p.send(FramePeer::header(0)); }},
         {"negative len", [](FramePeer& p) { p.send(FramePeer::header(0xFFF0, 5)); }},
-        {"len 11 after a good frame", [](FramePeer& p) { p.send(FramePeer::frame(1, 0, 0, "ok") + FramePeer::header(11)); }},
+        {"len 11 after a good frame",
+         [](FramePeer& p) { p.send(FramePeer::frame(1, 0, 0, "ok") + FramePeer::header(11)); }},
         {"server closes", [](FramePeer& p) { p.closeConnections(); }},
     };
     for (const auto& k : cases) {

@@ -16,7 +16,7 @@ namespace qz::test {
 // connections. Tests script it: echo or answer frames, send raw bytes (split, coalesced or corrupt frames),
 // close connections, stop reading (stall) or hold new connections in the kernel's queue.
 class FramePeer {
-public:
+  public:
     struct Frame {
         int16_t len = 0;
         int16_t type = 0;
@@ -62,7 +62,7 @@ public:
     // A header whose len field says `len`, followed by nothing.
     static std::string header(int len, int type = 0, int nid = 0, int pid = 0);
 
-private:
+  private:
     struct Conn {
         int fd = -1;
         std::string in;

@@ -19,7 +19,7 @@ extern "C" {
 namespace qz::test {
 
 class LuaTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         cocos2d::CCLuaEngine::purgeDefaultEngine();
         engine = cocos2d::CCLuaEngine::defaultEngine();

@@ -21,7 +21,9 @@ def key_words(key: bytes):
 
 
 def _mx(s, y, z, p, e, k):
-    return ((((z >> 5) ^ (y << 2) & MASK) + ((y >> 3) ^ (z << 4) & MASK)) ^ ((s ^ y) + (k[(p & 3) ^ e] ^ z))) & MASK
+    left = ((z >> 5) ^ ((y << 2) & MASK)) + ((y >> 3) ^ ((z << 4) & MASK))
+    right = (s ^ y) + (k[(p & 3) ^ e] ^ z)
+    return (left ^ right) & MASK
 
 
 def encrypt_words(v, k):

@@ -17,7 +17,7 @@ USING_NS_CC;
 namespace {
 
 class DirectorTest : public ::testing::Test {
-protected:
+  protected:
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     CCDirector* director = CCDirector::sharedDirector();
     void SetUp() override {
@@ -105,7 +105,7 @@ TEST_F(DirectorTest, AutoreleasePoolIsDrainedOncePerFrame) {
 }
 
 class TestApp : public CCApplication {
-public:
+  public:
     bool answer = true;
     int launches = 0;
     bool applicationDidFinishLaunching() override {
@@ -136,10 +136,11 @@ TEST_F(DirectorTest, ApplicationRunStartsTheFrameDriverOnlyWhenLaunchSucceeds) {
 }
 
 TEST(ApplicationTest, CurrentLanguageFromThePreferredTag) {
-    class App : public TestApp {} app;
+    class App : public TestApp {
+    } app;
     const std::pair<const char*, ccLanguageType> cases[] = {
-        {"en-US", kLanguageEnglish}, {"zh-Hans", kLanguageChinese}, {"ja", kLanguageJapanese},
-        {"pt_BR", kLanguagePortuguese}, {"sv", kLanguageEnglish}, {"", kLanguageEnglish},
+        {"en-US", kLanguageEnglish},    {"zh-Hans", kLanguageChinese}, {"ja", kLanguageJapanese},
+        {"pt_BR", kLanguagePortuguese}, {"sv", kLanguageEnglish},      {"", kLanguageEnglish},
     };
     for (const auto& [tag, expected] : cases) {
         CCApplication::setPreferredLanguage(tag);

@@ -9,7 +9,7 @@
 
 // An object that notes its death and the frames it saw.
 class Tracked : public cocos2d::CCObject {
-public:
+  public:
     explicit Tracked(int* deaths = nullptr) : deaths_(deaths) {}
     ~Tracked() override {
         if (deaths_) ++*deaths_;
@@ -32,17 +32,19 @@ public:
     std::function<void(Tracked*, float)> onUpdate, onTick;
     std::function<void(Tracked*)> onNote;
 
-private:
+  private:
     int* deaths_;
 };
 
 // Records what the engine asks of a script engine; installed for the scope of a test.
 class FakeScriptEngine : public cocos2d::CCScriptEngineProtocol {
-public:
+  public:
     FakeScriptEngine() { cocos2d::CCScriptEngineManager::sharedManager()->setScriptEngine(this); }
     ~FakeScriptEngine() override { cocos2d::CCScriptEngineManager::sharedManager()->removeScriptEngine(); }
 
-    void removeScriptObjectByCCObject(cocos2d::CCObject* object) override { removedObjects.push_back(object); }
+    void removeScriptObjectByCCObject(cocos2d::CCObject* object) override {
+        removedObjects.push_back(object);
+    }
     void removeScriptHandler(int handler) override { removedHandlers.push_back(handler); }
     int executeSchedule(int handler, float dt, cocos2d::CCNode*) override {
         schedules.push_back({handler, dt});

@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class FileUtilsTest : public ::testing::Test {
-protected:
+  protected:
     CCFileUtils* utils = CCFileUtils::sharedFileUtils();
     fs::path root;
     std::string savedRoot;
@@ -81,7 +81,7 @@ TEST_F(FileUtilsTest, NamesFoundNowhereAndAbsoluteNamesComeBackUnchanged) {
     EXPECT_EQ(utils->fullPathForFilename("/no/such/file"), "/no/such/file");
     EXPECT_EQ(utils->fullPathForFilename(""), "");
     EXPECT_TRUE(utils->isFileExist(at("bundle/only.txt")));
-    EXPECT_TRUE(utils->isFileExist("only.txt"));  // relative: in the bundle
+    EXPECT_TRUE(utils->isFileExist("only.txt"));     // relative: in the bundle
     EXPECT_FALSE(utils->isFileExist(at("bundle")));  // a directory is no file
     EXPECT_FALSE(utils->isFileExist("missing.txt"));
 }

@@ -17,7 +17,7 @@ namespace {
 
 // Records the progress it is given; optionally stops another action at some step.
 class Probe : public CCActionInterval {
-public:
+  public:
     std::vector<float> progress;
     std::function<void(Probe*)> onStep;
     void update(float t) override {
@@ -27,7 +27,7 @@ public:
 };
 
 class NodeTick : public CCNode {
-public:
+  public:
     int updates = 0, ticks = 0;
     void update(float) override { ++updates; }
     void tick(float) { ++ticks; }
@@ -61,7 +61,7 @@ TEST(NodeTest, ChildrenKeepZOrderAndAreFoundByTag) {
 }
 
 class SceneTest : public ::testing::Test {
-protected:
+  protected:
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     CCDirector* director = CCDirector::sharedDirector();
     void SetUp() override {
@@ -141,9 +141,9 @@ TEST(ActionManagerTest, ActionsMayStopOthersAndThemselvesWhileStepping) {
 
     manager->removeAllActions();
     EXPECT_EQ(node->retainCount(), 1u);
-    for (CCObject* o : {static_cast<CCObject*>(first), static_cast<CCObject*>(second),
-                        static_cast<CCObject*>(self), static_cast<CCObject*>(node),
-                        static_cast<CCObject*>(manager)})
+    for (CCObject* o :
+         {static_cast<CCObject*>(first), static_cast<CCObject*>(second), static_cast<CCObject*>(self),
+          static_cast<CCObject*>(node), static_cast<CCObject*>(manager)})
         o->release();
 }
 

@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kName = "TEST_EVENT";
 
 class NotificationCenterTest : public ::testing::Test {
-protected:
+  protected:
     CCNotificationCenter* center = CCNotificationCenter::sharedNotificationCenter();
     void observe(Tracked& t, const char* name = kName, CCObject* object = nullptr) {
         center->addObserver(&t, callfuncO_selector(Tracked::notified), name, object);

@@ -130,9 +130,10 @@ TEST(AudioTest, RecordsEveryCallAndTracksWhatWouldBeAudible) {
     SimpleAudioEngine::end();
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
 
-    EXPECT_EQ(SimpleAudioEngine::recordedOps(),
-              (std::vector<std::string>{"playBackgroundMusic", "playEffect", "playEffect", "pauseBackgroundMusic",
-                                        "pauseAllEffects", "resumeBackgroundMusic", "resumeAllEffects", "end"}));
+    EXPECT_EQ(
+        SimpleAudioEngine::recordedOps(),
+        (std::vector<std::string>{"playBackgroundMusic", "playEffect", "playEffect", "pauseBackgroundMusic",
+                                  "pauseAllEffects", "resumeBackgroundMusic", "resumeAllEffects", "end"}));
     auto calls = SimpleAudioEngine::recordedCalls();
     EXPECT_EQ(calls[2].path, "click.wav");
     EXPECT_EQ(calls[2].soundId, shotId);

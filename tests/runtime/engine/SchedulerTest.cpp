@@ -8,7 +8,7 @@ USING_NS_CC;
 namespace {
 
 class SchedulerTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { scheduler->release(); }
     CCScheduler* scheduler = new CCScheduler();
 };
@@ -24,8 +24,8 @@ TEST_F(SchedulerTest, IntervalSelectorsAccumulateScaledTime) {
         {0.1f, 1.0f, kCCRepeatForever, 0.0f, {0.12f, 0.12f}},
         {0.0f, 1.0f, kCCRepeatForever, 0.0f, std::vector<float>(8, 0.04f)},
         {0.1f, 2.0f, kCCRepeatForever, 0.0f, std::vector<float>(4, 0.16f)},
-        {0.1f, 1.0f, 0, 0.0f, {0.12f}},                // repeat 0: once
-        {0.1f, 1.0f, 1, 0.15f, {0.16f, 0.12f}},        // first after the delay, then by interval
+        {0.1f, 1.0f, 0, 0.0f, {0.12f}},          // repeat 0: once
+        {0.1f, 1.0f, 1, 0.15f, {0.16f, 0.12f}},  // first after the delay, then by interval
     };
     for (const auto& c : cases) {
         auto* sched = new CCScheduler();
@@ -53,7 +53,7 @@ TEST_F(SchedulerTest, UpdatesRunByPrioritySkipPausedAndIgnoreRescheduling) {
     scheduler->scheduleUpdateForTarget(&b, -1, false);
     scheduler->scheduleUpdateForTarget(&c, 5, true);
     scheduler->scheduleUpdateForTarget(&a, -10, false);  // already scheduled: nothing changes
-    EXPECT_EQ(a.retainCount(), 2u);                       // retained once, by the first entry
+    EXPECT_EQ(a.retainCount(), 2u);                      // retained once, by the first entry
 
     scheduler->update(0.016f);
     EXPECT_EQ(order, "ba");
@@ -69,9 +69,9 @@ TEST_F(SchedulerTest, UpdatesRunByPrioritySkipPausedAndIgnoreRescheduling) {
 
 TEST_F(SchedulerTest, ChangesInsideCallbacksAreSafe) {
     int deaths = 0;
-    auto* self = new Tracked(&deaths);   // unschedules itself; only the scheduler holds it
-    auto* victim = new Tracked(&deaths); // unscheduled by another before its turn
-    auto* late = new Tracked(&deaths);   // scheduled during the frame
+    auto* self = new Tracked(&deaths);    // unschedules itself; only the scheduler holds it
+    auto* victim = new Tracked(&deaths);  // unscheduled by another before its turn
+    auto* late = new Tracked(&deaths);    // scheduled during the frame
     auto* killer = new Tracked(&deaths);
 
     self->onUpdate = [&](Tracked* t, float) {
@@ -115,12 +115,35 @@ TEST_F(SchedulerTest, SelectorUnschedulingItselfAndRescheduleChangesInterval) {
         if (self->ticks.size() == 2) scheduler->unscheduleSelector(schedule_selector(Tracked::tick), self);
     };
     scheduler->scheduleSelector(schedule_selector(Tracked::tick), &t, 0.1f, false);
-    scheduler->scheduleSelector(schedule_selector(Tracked::tick), &t, 0.2f, false);  // only the interval changes
+    scheduler->scheduleSelector(schedule_selector(Tracked::tick), &t, 0.2f,
+                                false);  // only the interval changes
     EXPECT_EQ(t.retainCount(), 2u);
     for (int i = 0; i < 10; ++i) scheduler->update(0.1f);
     ASSERT_EQ(t.ticks.size(), 2u);
     EXPECT_NEAR(t.ticks[0], 0.2f, 1e-5);
     EXPECT_EQ(t.retainCount(), 1u);
+}
+
+TEST_F(SchedulerTest, TargetWhoseDestructorUnschedulesIsReleasedOnce) {
+    // Services commonly unschedule themselves in their destructor, which runs from the scheduler's own
+    // release of its last reference.
+    struct Service : CCObject {
+        CCScheduler* sched;
+        int* deaths;
+        Service(CCScheduler* s, int* d) : sched(s), deaths(d) {}
+        ~Service() override {
+            sched->unscheduleAllForTarget(this);
+            ++*deaths;
+        }
+        void tick(float) {}
+    };
+    int deaths = 0;
+    auto* service = new Service(scheduler, &deaths);
+    scheduler->scheduleUpdateForTarget(service, 0, false);
+    scheduler->scheduleSelector(schedule_selector(Service::tick), service, 0.1f, false);
+    service->release();
+    scheduler->unscheduleAllForTarget(service);
+    EXPECT_EQ(deaths, 1);
 }
 
 TEST_F(SchedulerTest, ScriptEntriesTickThroughTheScriptEngine) {

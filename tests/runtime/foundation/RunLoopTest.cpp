@@ -11,7 +11,7 @@
 namespace {
 
 class VirtualLoop : public ::testing::Test {
-protected:
+  protected:
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     void SetUp() override {
         loop.reset();
@@ -33,7 +33,9 @@ protected:
 
 TEST_F(VirtualLoop, TimersFireInFireDateOrderAtTheirFireDates) {
     std::vector<std::pair<char, double>> fired;
-    auto record = [&](char name) { return [&, name](NSTimer&) { fired.push_back({name, Clock::now() - start}); }; };
+    auto record = [&](char name) {
+        return [&, name](NSTimer&) { fired.push_back({name, Clock::now() - start}); };
+    };
     add(0.3, false, record('c'));
     add(0.1, false, record('a'));
     auto rep = add(0.25, true, record('r'));
@@ -59,8 +61,10 @@ TEST_F(VirtualLoop, TimersFireInFireDateOrderAtTheirFireDates) {
 TEST_F(VirtualLoop, TimersFireOnlyInTheirModes) {
     int inDefault = 0, inTracking = 0, inBoth = 0;
     add(0.1, true, [&](NSTimer&) { ++inDefault; });
-    add(0.1, true, [&](NSTimer&) { ++inTracking; }, UITrackingRunLoopMode);
-    add(0.1, true, [&](NSTimer&) { ++inBoth; }, NSRunLoopCommonModes);
+    add(
+        0.1, true, [&](NSTimer&) { ++inTracking; }, UITrackingRunLoopMode);
+    add(
+        0.1, true, [&](NSTimer&) { ++inBoth; }, NSRunLoopCommonModes);
 
     loop.advance(0.35, UITrackingRunLoopMode);
     EXPECT_EQ(inDefault, 0);

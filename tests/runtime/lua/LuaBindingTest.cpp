@@ -1,11 +1,10 @@
-#include "runtime/lua/LuaBinding.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "runtime/engine/CCAutoreleasePool.h"
+#include "runtime/lua/LuaBinding.h"
 #include "tests/runtime/lua/ProbeModule.h"
 #include "tests/support/LuaTest.h"
 
@@ -14,7 +13,7 @@ namespace {
 using probe::Probe;
 
 class LuaBindingTest : public qz::test::LuaTest {
-protected:
+  protected:
     void SetUp() override {
         LuaTest::SetUp();
         probe::luaopen_Probe_luabinding(L);
@@ -86,10 +85,17 @@ TEST_F(LuaBindingTest, NumbersFollowOneRule) {
         int expected;
     };
     const Case cases[] = {
-        {"2.9", 2},           {"-2.9", -2},          {"'7'", 7},
-        {"' 0x10 '", 16},     {"0/0", 0},            {"2147483647.5", 2147483647},
-        {"1e100", INT32_MAX}, {"-1e100", INT32_MIN}, {"1/0", INT32_MAX},
-        {"-1/0", INT32_MIN},  {"-2147483648.9", INT32_MIN},
+        {"2.9", 2},
+        {"-2.9", -2},
+        {"'7'", 7},
+        {"' 0x10 '", 16},
+        {"0/0", 0},
+        {"2147483647.5", 2147483647},
+        {"1e100", INT32_MAX},
+        {"-1e100", INT32_MIN},
+        {"1/0", INT32_MAX},
+        {"-1/0", INT32_MIN},
+        {"-2147483648.9", INT32_MIN},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(run(std::string("p:send(") + c.script + ", '')"), "") << c.script;
@@ -157,7 +163,8 @@ TEST_F(LuaBindingTest, EngineObjectsKeepOneScriptObjectTheirMappedTypeAndGoDeadW
     cocos2d::CCPoolManager::sharedPoolManager()->pop();  // drains the autorelease of create()
     EXPECT_EQ(node->retainCount(), 1u);
     ASSERT_EQ(run("again = nil; n:release()"), "");  // the last reference: the node dies
-    EXPECT_NE(run("n:getChildrenCount()").find("invalid 'self' in function 'getChildrenCount'"), std::string::npos);
+    EXPECT_NE(run("n:getChildrenCount()").find("invalid 'self' in function 'getChildrenCount'"),
+              std::string::npos);
     ASSERT_EQ(run("p:adopt(n)"), "");  // a dead object arrives as null
     EXPECT_EQ(self->calls.back(), "adopt(null)");
 }
@@ -190,8 +197,8 @@ TEST_F(LuaBindingTest, BothCallbackFormsReachTheScript) {
         {"nid", cocos2d::CCLuaValue::intValue(12)},
         {"data", cocos2d::CCLuaValue::stringValue(std::string("a\0b", 3))},
         {"inner", cocos2d::CCLuaValue::dictValue(inner)},
-        {"list", cocos2d::CCLuaValue::arrayValue({cocos2d::CCLuaValue::floatValue(1.5),
-                                                  cocos2d::CCLuaValue::stringValue("two")})},
+        {"list", cocos2d::CCLuaValue::arrayValue(
+                     {cocos2d::CCLuaValue::floatValue(1.5), cocos2d::CCLuaValue::stringValue("two")})},
     };
     EXPECT_EQ(qz::lua::callHandler(h, dict), 3);
     EXPECT_EQ(eval("got.a.name .. got.a.nid .. #got.a.data .. tostring(got.a.inner.k) .. got.a.list[1] .. "

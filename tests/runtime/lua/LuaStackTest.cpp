@@ -1,9 +1,8 @@
-#include "runtime/lua/CCLuaStack.h"
-
 #include <gtest/gtest.h>
 
 #include "qz/BuildSettings.h"
 #include "runtime/engine/CCFileUtils.h"
+#include "runtime/lua/CCLuaStack.h"
 #include "runtime/lua/ScriptCipher.h"
 #include "runtime/lua/tolua_fix.h"
 #include "tests/support/LuaTest.h"
@@ -15,13 +14,14 @@ namespace {
 using cocos2d::CCFileUtils;
 
 class LuaStackTest : public qz::test::LuaTest {
-protected:
+  protected:
     void SetUp() override {
         LuaTest::SetUp();
         savedPaths = CCFileUtils::sharedFileUtils()->getSearchPaths();
         CCFileUtils::sharedFileUtils()->setSearchPaths({dir.path()});
-        stack->setXXTEAKeyAndSign(qz::settings::kScriptKey, static_cast<int>(strlen(qz::settings::kScriptKey)),
-                                  qz::settings::kScriptSign, static_cast<int>(strlen(qz::settings::kScriptSign)));
+        stack->setXXTEAKeyAndSign(
+            qz::settings::kScriptKey, static_cast<int>(strlen(qz::settings::kScriptKey)),
+            qz::settings::kScriptSign, static_cast<int>(strlen(qz::settings::kScriptSign)));
     }
     void TearDown() override {
         CCFileUtils::sharedFileUtils()->setSearchPaths(savedPaths);
@@ -105,7 +105,9 @@ TEST_F(LuaStackTest, RequireLooksInTheSearchPathsFirstThenPackagePathThroughTheC
     std::string bad = run("require('game.bad')");
     EXPECT_NE(bad.find("error loading module 'game.bad'"), std::string::npos) << bad;
     // package.preload still comes first.
-    ASSERT_EQ(run("package.preload['game.config'] = function() return 'preload' end package.loaded['game.config'] = nil"), "");
+    ASSERT_EQ(run("package.preload['game.config'] = function() return 'preload' end "
+                  "package.loaded['game.config'] = nil"),
+              "");
     EXPECT_EQ(eval("require('game.config')"), "preload");
 }
 
@@ -139,7 +141,8 @@ TEST_F(LuaStackTest, ArchivesPreloadEveryNonEmptyEntryThatLoads) {
         EXPECT_EQ(eval("package.preload['framework.plain']()"), "plain");
         EXPECT_EQ(eval("package.preload['framework.tagged']()"), "tagged");
         EXPECT_EQ(eval("package.preload['framework/with/slashes.lua']()"), "slashes");
-        for (const char* skipped : {"framework.empty", "framework.syntax", "framework.undecipherable", "framework.crc"}) {
+        for (const char* skipped :
+             {"framework.empty", "framework.syntax", "framework.undecipherable", "framework.crc"}) {
             EXPECT_EQ(eval(std::string("package.preload['") + skipped + "']"), "nil") << skipped;
         }
         EXPECT_TRUE(logged("framework.syntax"));

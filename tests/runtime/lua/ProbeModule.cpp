@@ -129,7 +129,9 @@ int tolua_Probe_luabinding_Probe_new00_local(lua_State* L) {
     return pushNewLocal(L, new Probe(), "Probe");
 }
 
-int tolua_Probe_luabinding_Probe_delete00(lua_State* L) { return deleteObject<Probe>(L, "Probe"); }
+int tolua_Probe_luabinding_Probe_delete00(lua_State* L) {
+    return deleteObject<Probe>(L, "Probe");
+}
 
 int tolua_Probe_luabinding_open(lua_State* L) {
     tolua_open(L);

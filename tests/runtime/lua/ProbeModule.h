@@ -21,7 +21,7 @@ struct Tracked {
 };
 
 class Probe {
-public:
+  public:
     static int live;
     Probe() { ++live; }
     ~Probe() { --live; }
@@ -36,7 +36,7 @@ public:
 };
 
 class ProbeNode : public cocos2d::CCNode {
-public:
+  public:
     static ProbeNode* create();
 };
 

@@ -1,5 +1,3 @@
-#include "runtime/lua/ScriptCipher.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "qz/BuildSettings.h"
+#include "runtime/lua/ScriptCipher.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -22,10 +21,12 @@ std::string randomBytes(size_t n, unsigned seed) {
 }
 
 // Runs the independent reference cipher in tests/support/xxtea.py over several inputs at once.
-std::vector<std::optional<std::string>> oracle(const std::string& mode, const std::vector<std::string>& inputs,
-                                               const std::string& key, const std::string& sign) {
+std::vector<std::optional<std::string>> oracle(const std::string& mode,
+                                               const std::vector<std::string>& inputs, const std::string& key,
+                                               const std::string& sign) {
     qz::test::TempDir dir("xxtea");
-    std::string command = "python3 " QZ_SOURCE_DIR "/tests/support/xxtea.py " + mode + " '" + key + "' '" + sign + "'";
+    std::string command =
+        "python3 " QZ_SOURCE_DIR "/tests/support/xxtea.py " + mode + " '" + key + "' '" + sign + "'";
     for (size_t i = 0; i < inputs.size(); ++i) {
         std::string name = "in" + std::to_string(i);
         EXPECT_TRUE(dir.write(name, inputs[i]));

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+#include <tolua++.h>
+
+#include "runtime/engine/CCDirector.h"
+#include "runtime/engine/CCNode.h"
+#include "runtime/engine/CCNotificationCenter.h"
+#include "runtime/engine/CCScheduler.h"
+#include "runtime/lua/CCLuaObjcBridge.h"
+#include "tests/support/LuaTest.h"
+
+namespace {
+
+using cocos2d::CCLuaObjcBridge;
+using cocos2d::CCLuaValue;
+using cocos2d::CCLuaValueArray;
+
+class LuaEngineInterfaceTest : public qz::test::LuaTest {};
+
+TEST_F(LuaEngineInterfaceTest, ScriptScheduleEntriesTickUntilUnscheduled) {
+    ASSERT_EQ(
+        run("ticks = 0; scheduler = CCDirector:sharedDirector():getScheduler(); "
+            "id = scheduler:scheduleScriptFunc(function(dt) ticks = ticks + 1; lastDt = dt end, 0, false)"),
+        "");
+    EXPECT_GT(std::stoi(eval("id")), 0);
+    cocos2d::CCScheduler* scheduler = cocos2d::CCDirector::sharedDirector()->getScheduler();
+    scheduler->update(0.25f);
+    scheduler->update(0.25f);
+    EXPECT_EQ(eval("ticks"), "2");
+    EXPECT_EQ(eval("lastDt"), "0.25");
+    ASSERT_EQ(run("scheduler:unscheduleScriptEntry(id)"), "");
+    scheduler->update(0.25f);
+    EXPECT_EQ(eval("ticks"), "2");
+    EXPECT_NE(
+        run("scheduler:scheduleScriptFunc(nil, 0, false)").find("error in function 'scheduleScriptFunc'."),
+        std::string::npos);
+}
+
+TEST_F(LuaEngineInterfaceTest, ScriptObserversReceiveTheNotificationName) {
+    ASSERT_EQ(
+        run("got = {}; center = CCNotificationCenter:sharedNotificationCenter(); target = CCNode:create(); "
+            "target:retain(); center:registerScriptObserver(target, function(name) got[#got + 1] = name end, "
+            "'APP_ENTER_BACKGROUND_EVENT')"),
+        "");
+    auto* center = cocos2d::CCNotificationCenter::sharedNotificationCenter();
+    center->postNotification("APP_ENTER_BACKGROUND_EVENT");
+    center->postNotification("OTHER");
+    EXPECT_EQ(eval("table.concat(got, ',')"), "APP_ENTER_BACKGROUND_EVENT");
+    ASSERT_EQ(run("center:unregisterScriptObserver(target, 'APP_ENTER_BACKGROUND_EVENT'); target:release()"),
+              "");
+    center->postNotification("APP_ENTER_BACKGROUND_EVENT");
+    EXPECT_EQ(eval("#got"), "1");
+}
+
+TEST_F(LuaEngineInterfaceTest, NodeEventsReachTheNodesHandlerByName) {
+    ASSERT_EQ(run("events = {}; node = CCNode:create(); node:retain(); "
+                  "node:registerScriptHandler(function(e) events[#events + 1] = e end)"),
+              "");
+    lua_getglobal(L, "node");
+    auto* node = static_cast<cocos2d::CCNode*>(tolua_tousertype(L, -1, nullptr));
+    lua_pop(L, 1);
+    ASSERT_NE(node, nullptr);
+    node->onEnter();
+    node->onExit();
+    node->cleanup();
+    EXPECT_EQ(eval("table.concat(events, ',')"), "enter,exit,cleanup");
+    ASSERT_EQ(run("node:unregisterScriptHandler(); node:release()"), "");
+}
+
+TEST_F(LuaEngineInterfaceTest, ValueTypesAreMadeAndFreedByTheScript) {
+    EXPECT_EQ(eval("(function() local s = CCSize(3, 4.5); s.width = s.width * 2; return s.width .. 'x' .. "
+                   "s.height end)()"),
+              "6x4.5");
+    EXPECT_EQ(
+        eval("(function() local c = ccColor3B(255, 300, -1); return c.r .. ',' .. c.g .. ',' .. c.b end)()"),
+        "255,44,0");
+    EXPECT_EQ(run("local s = CCSize:new(1, 2); s:delete(); collectgarbage()"), "");
+    EXPECT_EQ(eval("tolua.type(CCDirector:sharedDirector():getScheduler())"), "CCScheduler");
+}
+
+class LuaObjcBridgeTest : public qz::test::LuaTest {
+  protected:
+    void SetUp() override {
+        LuaTest::SetUp();
+        CCLuaObjcBridge::registerStaticMethod(
+            "Helper", "join", CCLuaObjcBridge::kAnyArgumentCount, [](const CCLuaValueArray& args) {
+                std::string out;
+                for (const auto& a : args) {
+                    out += a.getType() == cocos2d::CCLuaValueTypeString
+                               ? a.stringValue()
+                               : std::to_string(static_cast<int>(a.numberValue()));
+                    out += ";";
+                }
+                return CCLuaValue::stringValue(out);
+            });
+        CCLuaObjcBridge::registerStaticMethod("Helper", "keys", 1, [](const CCLuaValueArray& args) {
+            std::string out;
+            for (const auto& [k, v] : args.front().dictValue()) out += k + "=" + v.stringValue() + ";";
+            return CCLuaValue::stringValue(out);
+        });
+        CCLuaObjcBridge::registerStaticMethod("Helper", "nothing", 0,
+                                              [](const CCLuaValueArray&) { return CCLuaValue(); });
+        CCLuaObjcBridge::registerStaticMethod("Helper", "call", 1, [this](const CCLuaValueArray& args) {
+            int handler = args.front().dictValue().at("listener").intValue();
+            stack->pushString("called");
+            stack->executeFunctionByHandler(handler, 1);
+            engine->removeScriptHandler(handler);
+            return CCLuaValue::booleanValue(true);
+        });
+    }
+    void TearDown() override {
+        for (const char* m : {"join", "keys", "nothing", "call"})
+            CCLuaObjcBridge::unregisterStaticMethod("Helper", m);
+        LuaTest::TearDown();
+    }
+    std::string call(const std::string& args) {
+        return eval("(function() local ok, r = CCLuaObjcBridge.callStaticMethod(" + args +
+                    ") return tostring(ok) .. ' ' .. tostring(r) end)()");
+    }
+};
+
+TEST_F(LuaObjcBridgeTest, ListsSpreadOverArgumentsAndKeyedTablesArriveAsOneDictionary) {
+    EXPECT_EQ(call("'Helper', 'join', {'a', 2, 'c'}"), "true a;2;c;");
+    EXPECT_EQ(call("'Helper', 'join'"), "true ");
+    EXPECT_EQ(call("'Helper', 'keys', {b = 'x', a = 'y'}"), "true a=y;b=x;");
+    EXPECT_EQ(call("'Helper', 'keys', {}"), "true ");
+    EXPECT_EQ(call("'Helper', 'nothing', {}"), "true nil");
+    EXPECT_EQ(call("'Helper', 'call', {listener = function(text) heard = text end}"), "true true");
+    EXPECT_EQ(eval("heard"), "called");
+}
+
+TEST_F(LuaObjcBridgeTest, FailuresAnswerFalseAndACode) {
+    EXPECT_EQ(call("'Nobody', 'join'"), "false -2");
+    EXPECT_EQ(call("'Helper', 'absent'"), "false -3");
+    EXPECT_EQ(call("'Helper', 'nothing', {1}"), "false -5");
+    EXPECT_EQ(call("'Helper', 'keys', {1, 2}"), "false -5");
+    EXPECT_EQ(call("'Helper', 'join', 'not a table'"), "false -1");
+    EXPECT_EQ(call("nil, 'join'"), "false -1");
+    EXPECT_EQ(call("'Helper', 'join', {{{{{{{{{{{{{{{{{{{}}}}}}}}}}}}}}}}}}}"), "false -1");
+    EXPECT_EQ(call("'Helper', 'join', {io.stdout}"), "false -1");
+}
+
+}  // namespace
