@@ -34,8 +34,7 @@ namespace {
 constexpr std::size_t kFileSize = 200u * 1024 * 1024;
 constexpr std::size_t kCut = kFileSize / 2;
 
-std::string randomBytes(std::size_t n, unsigned seed)
-{
+std::string randomBytes(std::size_t n, unsigned seed) {
     std::string s(n, '\0');
     std::mt19937_64 rng(seed);
     for (std::size_t i = 0; i + 8 <= n; i += 8) {
@@ -46,8 +45,7 @@ std::string randomBytes(std::size_t n, unsigned seed)
 }
 
 // Compressible text-like bytes, as game resources mostly are.
-std::string textBytes(std::size_t n, unsigned seed)
-{
+std::string textBytes(std::size_t n, unsigned seed) {
     static const char* words[] = {"sprite ", "frame ", "texture ", "0.5 ", "{ x = 12, y = 40 } ", "\n"};
     std::mt19937 rng(seed);
     std::string s;
@@ -59,20 +57,20 @@ std::string textBytes(std::size_t n, unsigned seed)
     return s;
 }
 
-off_t fileSize(const std::string& path)
-{
+off_t fileSize(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
-int runCommand(const std::string& command) { return std::system(command.c_str()); }
+int runCommand(const std::string& command) {
+    return std::system(command.c_str());
+}
 
 struct World {
     TempDir dir{"qzbench"};
     HttpPeer peer;
     std::string bytes = randomBytes(kFileSize, 1);
-    World()
-    {
+    World() {
         curl_global_init(CURL_GLOBAL_ALL);
         peer.addFile("/pkg.bin", bytes);
         FileOptions cut;
@@ -83,15 +81,13 @@ struct World {
     }
 };
 
-World& world()
-{
+World& world() {
     static World w;
     return w;
 }
 
 // One run of the service to its end; the worker's own clock is what counts, the main thread only waits.
-bool downloadOnce(const std::string& url, const std::string& folder)
-{
+bool downloadOnce(const std::string& url, const std::string& folder) {
     AsynDownload download(url, folder);
     if (!download.startDownLoad()) {
         return false;
@@ -105,22 +101,19 @@ bool downloadOnce(const std::string& url, const std::string& folder)
 }
 
 // A local file holding the first half, as a cut transfer leaves it.
-void prepareHalf(const std::string& path)
-{
+void prepareHalf(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(world().bytes.data(), 1, kCut, f);
     std::fclose(f);
 }
 
-void report(benchmark::State& state, std::size_t fetched, const std::string& path)
-{
+void report(benchmark::State& state, std::size_t fetched, const std::string& path) {
     state.counters["MB_fetched"] = static_cast<double>(fetched) / (1024.0 * 1024.0);
     state.counters["complete"] = fileSize(path) == static_cast<off_t>(kFileSize) ? 1 : 0;
     state.SetBytesProcessed(static_cast<int64_t>(fetched) * state.iterations());
 }
 
-void BM_Fresh_AsynDownload(benchmark::State& state)
-{
+void BM_Fresh_AsynDownload(benchmark::State& state) {
     World& w = world();
     const std::string path = w.dir.file("asyn/pkg.bin");
     std::size_t fetched = 0;
@@ -135,8 +128,7 @@ void BM_Fresh_AsynDownload(benchmark::State& state)
     report(state, fetched, path);
 }
 
-void BM_Fresh_CurlCli(benchmark::State& state)
-{
+void BM_Fresh_CurlCli(benchmark::State& state) {
     World& w = world();
     const std::string path = w.dir.file("curl/pkg.bin");
     std::size_t fetched = 0;
@@ -152,8 +144,7 @@ void BM_Fresh_CurlCli(benchmark::State& state)
 }
 
 // The first run is cut by the server at 50 % (not timed); the resumed run is what is measured.
-void BM_Resumed_AsynDownload(benchmark::State& state)
-{
+void BM_Resumed_AsynDownload(benchmark::State& state) {
     World& w = world();
     const std::string path = w.dir.file("asyn/pkg.bin");
     std::size_t fetched = 0;
@@ -173,8 +164,7 @@ void BM_Resumed_AsynDownload(benchmark::State& state)
     report(state, fetched, path);
 }
 
-void BM_Resumed_CurlCli(benchmark::State& state)
-{
+void BM_Resumed_CurlCli(benchmark::State& state) {
     World& w = world();
     const std::string path = w.dir.file("curl/pkg.bin");
     std::size_t fetched = 0;
@@ -197,8 +187,7 @@ struct Archives {
     TempDir dir{"qzbenchzip"};
     std::string small = dir.file("small.zip");
     std::string large = dir.file("large.zip");
-    Archives()
-    {
+    Archives() {
         ZipBuilder s;
         for (int i = 0; i < 10000; ++i) {
             s.file("res/d" + std::to_string(i % 100) + "/f" + std::to_string(i) + ".txt", textBytes(2048, i));
@@ -212,14 +201,12 @@ struct Archives {
     }
 };
 
-Archives& archives()
-{
+Archives& archives() {
     static Archives a;
     return a;
 }
 
-void unpackBench(benchmark::State& state, const std::string& archive, bool withUnzip)
-{
+void unpackBench(benchmark::State& state, const std::string& archive, bool withUnzip) {
     TempDir out("qzbenchout");
     for (auto _ : state) {
         state.PauseTiming();
@@ -237,10 +224,18 @@ void unpackBench(benchmark::State& state, const std::string& archive, bool withU
     state.counters["archive_MB"] = static_cast<double>(fileSize(archive)) / (1024.0 * 1024.0);
 }
 
-void BM_Unpack10000Small_ZipUnpacker(benchmark::State& s) { unpackBench(s, archives().small, false); }
-void BM_Unpack10000Small_UnzipCli(benchmark::State& s) { unpackBench(s, archives().small, true); }
-void BM_UnpackFourLarge_ZipUnpacker(benchmark::State& s) { unpackBench(s, archives().large, false); }
-void BM_UnpackFourLarge_UnzipCli(benchmark::State& s) { unpackBench(s, archives().large, true); }
+void BM_Unpack10000Small_ZipUnpacker(benchmark::State& s) {
+    unpackBench(s, archives().small, false);
+}
+void BM_Unpack10000Small_UnzipCli(benchmark::State& s) {
+    unpackBench(s, archives().small, true);
+}
+void BM_UnpackFourLarge_ZipUnpacker(benchmark::State& s) {
+    unpackBench(s, archives().large, false);
+}
+void BM_UnpackFourLarge_UnzipCli(benchmark::State& s) {
+    unpackBench(s, archives().large, true);
+}
 
 constexpr int kIterations = 5;
 
@@ -250,9 +245,18 @@ BENCHMARK(BM_Fresh_AsynDownload)->Iterations(kIterations)->UseRealTime()->Unit(b
 BENCHMARK(BM_Fresh_CurlCli)->Iterations(kIterations)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resumed_AsynDownload)->Iterations(kIterations)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resumed_CurlCli)->Iterations(kIterations)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Unpack10000Small_ZipUnpacker)->Iterations(kIterations)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Unpack10000Small_UnzipCli)->Iterations(kIterations)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnpackFourLarge_ZipUnpacker)->Iterations(kIterations)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unpack10000Small_ZipUnpacker)
+    ->Iterations(kIterations)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unpack10000Small_UnzipCli)
+    ->Iterations(kIterations)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackFourLarge_ZipUnpacker)
+    ->Iterations(kIterations)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnpackFourLarge_UnzipCli)->Iterations(kIterations)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

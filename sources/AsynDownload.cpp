@@ -25,27 +25,23 @@ AsynDownload::TransferSettings currentSettings;
 
 }  // namespace
 
-void AsynDownload::setTransferSettings(const TransferSettings& settings)
-{
+void AsynDownload::setTransferSettings(const TransferSettings& settings) {
     std::lock_guard<std::mutex> lock(settingsMutex);
     currentSettings = settings;
 }
 
-AsynDownload::TransferSettings AsynDownload::transferSettings()
-{
+AsynDownload::TransferSettings AsynDownload::transferSettings() {
     std::lock_guard<std::mutex> lock(settingsMutex);
     return currentSettings;
 }
 
 AsynDownload::AsynDownload(const std::string& packageUrl, const std::string& storagePath)
-    : _storagePath(storagePath), _packageUrl(packageUrl), _shared(std::make_shared<Shared>())
-{
+    : _storagePath(storagePath), _packageUrl(packageUrl), _shared(std::make_shared<Shared>()) {
     checkStoragePath();
     _pump = new ThreadHelper(_shared->mailbox);
 }
 
-AsynDownload::~AsynDownload()
-{
+AsynDownload::~AsynDownload() {
     // A worker may still run: it keeps the shared state alive, stops at its next callback and whatever it
     // posts from now on is dropped. Nothing waits for it here.
     _shared->abandoned.store(true);
@@ -57,27 +53,23 @@ AsynDownload::~AsynDownload()
     _pump->release();
 }
 
-void AsynDownload::checkStoragePath()
-{
+void AsynDownload::checkStoragePath() {
     if (!_storagePath.empty() && _storagePath.back() != '/') {
         _storagePath += '/';
     }
 }
 
-void AsynDownload::setStoragePath(const std::string& path)
-{
+void AsynDownload::setStoragePath(const std::string& path) {
     _storagePath = path;
     checkStoragePath();
 }
 
-void AsynDownload::registerScriptHandler(int handler)
-{
+void AsynDownload::registerScriptHandler(int handler) {
     unregisterScriptHandler();
     _pump->setScriptHandler(handler);
 }
 
-void AsynDownload::unregisterScriptHandler()
-{
+void AsynDownload::unregisterScriptHandler() {
     const int handler = _pump->scriptHandler();
     // Through the installed engine only: while the Lua engine is being torn down it is no longer installed,
     // and its state must not be touched from a collector.
@@ -88,10 +80,11 @@ void AsynDownload::unregisterScriptHandler()
     _pump->setScriptHandler(0);
 }
 
-bool AsynDownload::isRunning() const { return _shared->running.load(); }
+bool AsynDownload::isRunning() const {
+    return _shared->running.load();
+}
 
-bool AsynDownload::startDownLoad()
-{
+bool AsynDownload::startDownLoad() {
     if (isRunning()) {
         return false;
     }
@@ -126,10 +119,11 @@ bool AsynDownload::startDownLoad()
     return true;
 }
 
-void AsynDownload::stopDownLoad() { asynDown_CancelGeneration.fetch_add(1); }
+void AsynDownload::stopDownLoad() {
+    asynDown_CancelGeneration.fetch_add(1);
+}
 
-void AsynDownload::setSearchPath(const std::string& storagePath)
-{
+void AsynDownload::setSearchPath(const std::string& storagePath) {
     CCLuaEngine::defaultEngine()->addSearchPath(storagePath.c_str());
     CCFileUtils* files = CCFileUtils::sharedFileUtils();
     std::vector<std::string> paths = files->getSearchPaths();

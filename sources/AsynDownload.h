@@ -42,7 +42,7 @@ extern std::atomic<int32_t> lastTime;
 // when it is a zip archive and then puts the folder in front of the engine's search paths. Progress and the
 // outcome reach the script handler as event strings, one per frame, through the pump.
 class AsynDownload {
-public:
+  public:
     class ThreadHelper;
     struct Shared;
 
@@ -84,7 +84,7 @@ public:
     // Main thread: the script engine's search path and the file utilities' search paths get the folder first.
     static void setSearchPath(const std::string& storagePath);
 
-private:
+  private:
     void checkStoragePath();
 
     std::string _storagePath;

@@ -2,8 +2,7 @@
 
 namespace cocos2d::extension {
 
-void AsynDownloadMailbox::post(std::unique_ptr<_AsynDownloadMessage> message)
-{
+void AsynDownloadMailbox::post(std::unique_ptr<_AsynDownloadMessage> message) {
     if (!message) {
         return;
     }
@@ -14,8 +13,7 @@ void AsynDownloadMailbox::post(std::unique_ptr<_AsynDownloadMessage> message)
     _messages.push_back(std::move(message));
 }
 
-std::unique_ptr<_AsynDownloadMessage> AsynDownloadMailbox::take()
-{
+std::unique_ptr<_AsynDownloadMessage> AsynDownloadMailbox::take() {
     std::lock_guard<std::mutex> lock(_mutex);
     if (_messages.empty()) {
         return nullptr;
@@ -25,16 +23,14 @@ std::unique_ptr<_AsynDownloadMessage> AsynDownloadMailbox::take()
     return message;
 }
 
-void AsynDownloadMailbox::close()
-{
+void AsynDownloadMailbox::close() {
     std::deque<std::unique_ptr<_AsynDownloadMessage>> dropped;
     std::lock_guard<std::mutex> lock(_mutex);
     _closed = true;
     dropped.swap(_messages);
 }
 
-bool AsynDownloadMailbox::closed() const
-{
+bool AsynDownloadMailbox::closed() const {
     std::lock_guard<std::mutex> lock(_mutex);
     return _closed;
 }

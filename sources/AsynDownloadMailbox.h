@@ -11,14 +11,14 @@ namespace cocos2d::extension {
 // The mutex-guarded FIFO between a download worker and its pump. The worker and the pump both hold it, so a
 // worker that outlives its object can still post; once closed, posts are dropped.
 class AsynDownloadMailbox {
-public:
+  public:
     void post(std::unique_ptr<_AsynDownloadMessage> message);
     std::unique_ptr<_AsynDownloadMessage> take();
     // Drops what is queued and everything posted later.
     void close();
     bool closed() const;
 
-private:
+  private:
     mutable std::mutex _mutex;
     std::deque<std::unique_ptr<_AsynDownloadMessage>> _messages;
     bool _closed = false;

@@ -16,8 +16,7 @@ namespace {
 
 constexpr const char* kAllowedProtocols = "http,https";
 
-int32_t monotonicMilliseconds()
-{
+int32_t monotonicMilliseconds() {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
     return static_cast<int32_t>(static_cast<uint32_t>(ms.count()));
@@ -25,8 +24,7 @@ int32_t monotonicMilliseconds()
 
 // Options every transfer of this service shares: only http and https, also behind redirects, and a cap on
 // redirects. Peer verification stays at libcurl's default (on).
-void setCommonOptions(CURL* curl, const AsynDownload::TransferSettings& settings)
-{
+void setCommonOptions(CURL* curl, const AsynDownload::TransferSettings& settings) {
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, settings.maxRedirects);
@@ -35,18 +33,18 @@ void setCommonOptions(CURL* curl, const AsynDownload::TransferSettings& settings
     }
 }
 
-long responseCode(CURL* curl)
-{
+long responseCode(CURL* curl) {
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     return code;
 }
 
-bool isSuccessStatus(long code) { return code >= 200 && code < 300; }
+bool isSuccessStatus(long code) {
+    return code >= 200 && code < 300;
+}
 
 // Header probe: only cancels, never reports.
-size_t downLoadHeaderPackage(char*, size_t size, size_t nmemb, void* userdata)
-{
+size_t downLoadHeaderPackage(char*, size_t size, size_t nmemb, void* userdata) {
     const auto* job = static_cast<const AsynDownloadJob*>(userdata);
     if (job->cancelled()) {
         return 0;
@@ -54,8 +52,7 @@ size_t downLoadHeaderPackage(char*, size_t size, size_t nmemb, void* userdata)
     return size * nmemb;
 }
 
-int probeProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
+int probeProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     const auto* job = static_cast<const AsynDownloadJob*>(userdata);
     return job->cancelled() ? 1 : 0;
 }
@@ -65,8 +62,7 @@ enum class ProbeResult { NotFound, Other };
 // Asks for the headers only, to learn the remote size. Runs at the start of the worker with a total time-out,
 // so it never holds up frames. Only a 2xx answer sets the remote size: an error page's length is not the
 // package's.
-ProbeResult getDownloadFileInfo(const AsynDownloadJob& job)
-{
+ProbeResult getDownloadFileInfo(const AsynDownloadJob& job) {
     CURL* curl = curl_easy_init();
     if (!curl) {
         cocos2d::CCLog("getDownloadFileInfo %ld", 0L);
@@ -114,8 +110,7 @@ struct BodyTransfer {
 
 // The status decides before the first byte lands in the file: an error page, a redirect body or a whole
 // file sent in answer to a range must never be appended to the partial file.
-bool statusAllowsBody(const BodyTransfer& t)
-{
+bool statusAllowsBody(const BodyTransfer& t) {
     const long code = responseCode(t.curl);
     if (!isSuccessStatus(code)) {
         return false;
@@ -123,8 +118,7 @@ bool statusAllowsBody(const BodyTransfer& t)
     return t.resumeOffset == 0 || code == 206;
 }
 
-size_t downLoadPackage(char* data, size_t size, size_t nmemb, void* userdata)
-{
+size_t downLoadPackage(char* data, size_t size, size_t nmemb, void* userdata) {
     auto* t = static_cast<BodyTransfer*>(userdata);
     if (t->job->cancelled() || !statusAllowsBody(*t)) {
         return 0;
@@ -132,8 +126,7 @@ size_t downLoadPackage(char* data, size_t size, size_t nmemb, void* userdata)
     return fwrite(data, size, nmemb, t->file) * size;
 }
 
-int downLoadProgressFunc(void* userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
-{
+int downLoadProgressFunc(void* userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
     auto* t = static_cast<BodyTransfer*>(userdata);
     // Checked here too so that a stop also ends a transfer whose server has stalled.
     if (t->job->cancelled()) {
@@ -171,15 +164,13 @@ int downLoadProgressFunc(void* userdata, curl_off_t dltotal, curl_off_t dlnow, c
     return 0;
 }
 
-void truncateFile(const std::string& path)
-{
+void truncateFile(const std::string& path) {
     if (::truncate(path.c_str(), 0) != 0) {
         cocos2d::CCLog("cannot reset %s", path.c_str());
     }
 }
 
-void postAlreadyDownloaded(const AsynDownloadJob& job, int32_t onDisk, int32_t remoteSize)
-{
+void postAlreadyDownloaded(const AsynDownloadJob& job, int32_t onDisk, int32_t remoteSize) {
     auto message = std::make_unique<_AsynDownloadMessage>();
     message->type = kAsynDownloadAlreadyDownloaded;
     message->done = onDisk;
@@ -188,8 +179,7 @@ void postAlreadyDownloaded(const AsynDownloadJob& job, int32_t onDisk, int32_t r
 }
 
 // Resumed GET appending to the local file. Returns whether the local file now holds the whole package.
-bool asynDownLoad(const AsynDownloadJob& job)
-{
+bool asynDownLoad(const AsynDownloadJob& job) {
     CURL* curl = curl_easy_init();
     if (!curl) {
         return false;
@@ -222,17 +212,18 @@ bool asynDownLoad(const AsynDownloadJob& job)
         curl_easy_cleanup(curl);
         if (t.resumeOffset > remoteSize) {
             cocos2d::CCLog("local file longer than package %ld : %ld", static_cast<long>(t.resumeOffset),
-                            static_cast<long>(remoteSize));
+                           static_cast<long>(remoteSize));
             truncateFile(path);
             return false;
         }
         postAlreadyDownloaded(job, t.resumeOffset, remoteSize);
         cocos2d::CCLog("file aleady downloaded success %ld : %ld", static_cast<long>(t.resumeOffset),
-                        static_cast<long>(remoteSize));
+                       static_cast<long>(remoteSize));
         return true;
     }
 
-    cocos2d::CCLog("downloaded size %ld : %ld", static_cast<long>(t.resumeOffset), static_cast<long>(remoteSize));
+    cocos2d::CCLog("downloaded size %ld : %ld", static_cast<long>(t.resumeOffset),
+                   static_cast<long>(remoteSize));
     t.previousBytes = 0;
     if (job.cancelled()) {
         fclose(file);
@@ -258,7 +249,7 @@ bool asynDownLoad(const AsynDownloadJob& job)
     setCommonOptions(curl, job.settings);
 
     cocos2d::CCLog("downloaded size after %ld : %ld", static_cast<long>(t.resumeOffset),
-                    static_cast<long>(remoteSize));
+                   static_cast<long>(remoteSize));
     const CURLcode result = curl_easy_perform(curl);
     const long code = responseCode(curl);
     curl_easy_cleanup(curl);
@@ -279,7 +270,7 @@ bool asynDownLoad(const AsynDownloadJob& job)
     }
     if (ok && remoteSize > 0 && finalSize != remoteSize) {
         cocos2d::CCLog("downloaded size %ld does not match %ld", static_cast<long>(finalSize),
-                        static_cast<long>(remoteSize));
+                       static_cast<long>(remoteSize));
         if (finalSize > remoteSize) {
             truncateFile(path);
         }
@@ -290,8 +281,7 @@ bool asynDownLoad(const AsynDownloadJob& job)
 
 // 1 on success, -1 when the file is no zip archive, -2 for any other failure (unsafe or corrupt entries
 // included: nothing is ever written outside the storage folder).
-int uncompress(const AsynDownloadJob& job)
-{
+int uncompress(const AsynDownloadJob& job) {
     const qz::ZipUnpacker::Outcome outcome = qz::ZipUnpacker::unpack(job.localFile(), job.storagePath);
     if (outcome.ok()) {
         return 1;
@@ -300,8 +290,7 @@ int uncompress(const AsynDownloadJob& job)
     return outcome.result == qz::ZipUnpacker::Result::NotAnArchive ? -1 : -2;
 }
 
-void removeZipFile(const AsynDownloadJob& job)
-{
+void removeZipFile(const AsynDownloadJob& job) {
     if (::unlink(job.localFile().c_str()) != 0) {
         cocos2d::CCLog("cannot remove %s", job.localFile().c_str());
     }
@@ -309,15 +298,13 @@ void removeZipFile(const AsynDownloadJob& job)
 
 }  // namespace
 
-void AsynDownloadJob::post(int32_t type) const
-{
+void AsynDownloadJob::post(int32_t type) const {
     auto message = std::make_unique<_AsynDownloadMessage>();
     message->type = type;
     shared->mailbox->post(std::move(message));
 }
 
-void downLoadAndUncompressPackage(std::shared_ptr<AsynDownloadJob> job)
-{
+void downLoadAndUncompressPackage(std::shared_ptr<AsynDownloadJob> job) {
     if (getDownloadFileInfo(*job) == ProbeResult::NotFound) {
         job->post(kAsynDownloadErrorFileNotFound);
     } else if (!asynDownLoad(*job)) {

@@ -31,8 +31,7 @@ struct AsynDownloadJob {
     uint32_t generation = 0;
     AsynDownload::TransferSettings settings;
 
-    bool cancelled() const
-    {
+    bool cancelled() const {
         return asynDown_CancelGeneration.load() != generation || shared->abandoned.load();
     }
     void post(int32_t type) const;

@@ -9,34 +9,29 @@ namespace {
 
 constexpr const char* kType = "AsynDownload";
 
-AsynDownload* construct(lua_State* L)
-{
+AsynDownload* construct(lua_State* L) {
     return new AsynDownload(qz::lua::toText(L, 2), qz::lua::toText(L, 3));
 }
 
-int tolua_AsynDownload_luabinding_AsynDownload_new00(lua_State* L)
-{
+int tolua_AsynDownload_luabinding_AsynDownload_new00(lua_State* L) {
     qz::lua::Check c(L, "new");
     c.classTable(kType).optString().optString().end();
     if (!c) return c.raise();
     return qz::lua::pushNew(L, construct(L), kType);
 }
 
-int tolua_AsynDownload_luabinding_AsynDownload_new00_local(lua_State* L)
-{
+int tolua_AsynDownload_luabinding_AsynDownload_new00_local(lua_State* L) {
     qz::lua::Check c(L, "new");
     c.classTable(kType).optString().optString().end();
     if (!c) return c.raise();
     return qz::lua::pushNewLocal(L, construct(L), kType);
 }
 
-int tolua_AsynDownload_luabinding_AsynDownload_delete00(lua_State* L)
-{
+int tolua_AsynDownload_luabinding_AsynDownload_delete00(lua_State* L) {
     return qz::lua::deleteObject<AsynDownload>(L, kType);
 }
 
-int tolua_AsynDownload_luabinding_AsynDownload_getPackageUrl00(lua_State* L)
-{
+int tolua_AsynDownload_luabinding_AsynDownload_getPackageUrl00(lua_State* L) {
     qz::lua::Check c(L, "getPackageUrl");
     c.self(kType).end();
     if (!c) return c.raise();
@@ -45,8 +40,7 @@ int tolua_AsynDownload_luabinding_AsynDownload_getPackageUrl00(lua_State* L)
     return qz::lua::pushText(L, self->getPackageUrl());
 }
 
-int tolua_AsynDownload_luabinding_AsynDownload_setPackageUrl00(lua_State* L)
-{
+int tolua_AsynDownload_luabinding_AsynDownload_setPackageUrl00(lua_State* L) {
     qz::lua::Check c(L, "setPackageUrl");
     c.self(kType).string().end();
     if (!c) return c.raise();
@@ -56,8 +50,7 @@ int tolua_AsynDownload_luabinding_AsynDownload_setPackageUrl00(lua_State* L)
     return 0;
 }
 
-int tolua_AsynDownload_luabinding_AsynDownload_getStoragePath00(lua_State* L)
-{
+int tolua_AsynDownload_luabinding_AsynDownload_getStoragePath00(lua_State* L) {
     qz::lua::Check c(L, "getStoragePath");
     c.self(kType).end();
     if (!c) return c.raise();
@@ -66,8 +59,7 @@ int tolua_AsynDownload_luabinding_AsynDownload_getStoragePath00(lua_State* L)
     return qz::lua::pushText(L, self->getStoragePath());
 }
 
-int tolua_AsynDownload_luabinding_AsynDownload_setStoragePath00(lua_State* L)
-{
+int tolua_AsynDownload_luabinding_AsynDownload_setStoragePath00(lua_State* L) {
     qz::lua::Check c(L, "setStoragePath");
     c.self(kType).string().end();
     if (!c) return c.raise();
@@ -77,8 +69,7 @@ int tolua_AsynDownload_luabinding_AsynDownload_setStoragePath00(lua_State* L)
     return 0;
 }
 
-int tolua_AsynDownload_luabinding_AsynDownload_registerScriptHandler00(lua_State* L)
-{
+int tolua_AsynDownload_luabinding_AsynDownload_registerScriptHandler00(lua_State* L) {
     qz::lua::Check c(L, "registerScriptHandler");
     c.self(kType).function().end();
     if (!c) return c.raise();
@@ -88,8 +79,7 @@ int tolua_AsynDownload_luabinding_AsynDownload_registerScriptHandler00(lua_State
     return 0;
 }
 
-int tolua_AsynDownload_luabinding_AsynDownload_unregisterScriptHandler00(lua_State* L)
-{
+int tolua_AsynDownload_luabinding_AsynDownload_unregisterScriptHandler00(lua_State* L) {
     qz::lua::Check c(L, "unregisterScriptHandler");
     c.self(kType).end();
     if (!c) return c.raise();
@@ -99,8 +89,7 @@ int tolua_AsynDownload_luabinding_AsynDownload_unregisterScriptHandler00(lua_Sta
     return 0;
 }
 
-int tolua_AsynDownload_luabinding_AsynDownload_startDownLoad00(lua_State* L)
-{
+int tolua_AsynDownload_luabinding_AsynDownload_startDownLoad00(lua_State* L) {
     qz::lua::Check c(L, "startDownLoad");
     c.self(kType).end();
     if (!c) return c.raise();
@@ -109,8 +98,7 @@ int tolua_AsynDownload_luabinding_AsynDownload_startDownLoad00(lua_State* L)
     return qz::lua::pushBool(L, self->startDownLoad());
 }
 
-int tolua_AsynDownload_luabinding_AsynDownload_stopDownLoad00(lua_State* L)
-{
+int tolua_AsynDownload_luabinding_AsynDownload_stopDownLoad00(lua_State* L) {
     qz::lua::Check c(L, "stopDownLoad");
     c.self(kType).end();
     if (!c) return c.raise();
@@ -122,8 +110,7 @@ int tolua_AsynDownload_luabinding_AsynDownload_stopDownLoad00(lua_State* L)
 
 }  // namespace
 
-int tolua_AsynDownload_luabinding_open(lua_State* L)
-{
+int tolua_AsynDownload_luabinding_open(lua_State* L) {
     tolua_open(L);
     tolua_usertype(L, kType);
     qz::lua::addTypeMapping<AsynDownload>(kType);
@@ -139,7 +126,8 @@ int tolua_AsynDownload_luabinding_open(lua_State* L)
     tolua_function(L, "setPackageUrl", tolua_AsynDownload_luabinding_AsynDownload_setPackageUrl00);
     tolua_function(L, "getStoragePath", tolua_AsynDownload_luabinding_AsynDownload_getStoragePath00);
     tolua_function(L, "setStoragePath", tolua_AsynDownload_luabinding_AsynDownload_setStoragePath00);
-    tolua_function(L, "registerScriptHandler", tolua_AsynDownload_luabinding_AsynDownload_registerScriptHandler00);
+    tolua_function(L, "registerScriptHandler",
+                   tolua_AsynDownload_luabinding_AsynDownload_registerScriptHandler00);
     tolua_function(L, "unregisterScriptHandler",
                    tolua_AsynDownload_luabinding_AsynDownload_unregisterScriptHandler00);
     tolua_function(L, "startDownLoad", tolua_AsynDownload_luabinding_AsynDownload_startDownLoad00);
@@ -149,4 +137,6 @@ int tolua_AsynDownload_luabinding_open(lua_State* L)
     return 1;
 }
 
-int luaopen_AsynDownload_luabinding(lua_State* L) { return tolua_AsynDownload_luabinding_open(L); }
+int luaopen_AsynDownload_luabinding(lua_State* L) {
+    return tolua_AsynDownload_luabinding_open(L);
+}

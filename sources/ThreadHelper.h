@@ -12,7 +12,7 @@ namespace cocos2d::extension {
 // The per-object message pump of a package download: scheduled for every frame, it hands at most one
 // message, in posting order, to the script handler as an event string. Main thread, except sendMessage.
 class AsynDownload::ThreadHelper : public cocos2d::CCObject {
-public:
+  public:
     explicit ThreadHelper(std::shared_ptr<AsynDownloadMailbox> mailbox);
 
     // Any thread; takes ownership.
@@ -25,7 +25,7 @@ public:
     // The event string of a message; types outside 0 to 9 read "errorUnknown".
     static std::string eventText(const _AsynDownloadMessage& message);
 
-private:
+  private:
     int _scriptHandler = 0;
     std::shared_ptr<AsynDownloadMailbox> _mailbox;
 };

@@ -15,6 +15,19 @@ bool AVAudioSession::setActive(bool active, std::string* error) {
     return true;
 }
 
+bool AVAudioSession::setCategory(const std::string& category, std::string* error) {
+    if (!categoryFailure_.empty()) {
+        if (error) *error = categoryFailure_;
+        return false;
+    }
+    category_ = category;
+    return true;
+}
+
+bool AVAudioSession::canRecord() const {
+    return category_ == AVAudioSessionCategoryRecord || category_ == AVAudioSessionCategoryPlayAndRecord;
+}
+
 void AVAudioSession::reset() {
     *this = AVAudioSession();
 }

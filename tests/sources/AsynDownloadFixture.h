@@ -27,8 +27,7 @@ extern "C" {
 
 namespace qz::test {
 
-inline std::string patternBytes(std::size_t n, unsigned seed = 7)
-{
+inline std::string patternBytes(std::size_t n, unsigned seed = 7) {
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; ++i) {
         s[i] = static_cast<char>((i * seed + i / 251 + seed) & 0xFF);
@@ -37,16 +36,14 @@ inline std::string patternBytes(std::size_t n, unsigned seed = 7)
 }
 
 class AsynDownloadScriptTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
+  protected:
+    static void SetUpTestSuite() {
         // The application initialises libcurl once at launch; the tests do the same.
         static const bool once = (curl_global_init(CURL_GLOBAL_ALL), true);
         (void)once;
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(peer.running()) << peer.error();
         cocos2d::extension::AsynDownload::TransferSettings settings;
         settings.probeTimeoutSeconds = 10;
@@ -65,8 +62,7 @@ protected:
             "function record(e) events[#events + 1] = e end\n");
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         // Objects of this test go with the state; their workers, if any, end on their own.
         cocos2d::CCLuaEngine::purgeDefaultEngine();
         cocos2d::CCDirector::sharedDirector()->stopAnimation();
@@ -76,8 +72,7 @@ protected:
     }
 
     // Runs a chunk; a script error fails the test with its message.
-    void run(const std::string& code)
-    {
+    void run(const std::string& code) {
         ASSERT_EQ(0, luaL_loadbuffer(L, code.data(), code.size(), "test")) << lua_tostring(L, -1);
         if (lua_pcall(L, 0, 0, 0) != 0) {
             const std::string error = lua_tostring(L, -1);
@@ -87,8 +82,7 @@ protected:
     }
 
     // Runs a chunk that must fail; answers its error text.
-    std::string runError(const std::string& code)
-    {
+    std::string runError(const std::string& code) {
         if (luaL_loadbuffer(L, code.data(), code.size(), "test") != 0) {
             return std::string("load: ") + lua_tostring(L, -1);
         }
@@ -100,14 +94,12 @@ protected:
         return error;
     }
 
-    void setGlobal(const char* name, const std::string& value)
-    {
+    void setGlobal(const char* name, const std::string& value) {
         lua_pushlstring(L, value.data(), value.size());
         lua_setglobal(L, name);
     }
 
-    std::string global(const char* name)
-    {
+    std::string global(const char* name) {
         lua_getglobal(L, name);
         std::string value;
         if (lua_isboolean(L, -1)) {
@@ -121,8 +113,7 @@ protected:
         return value;
     }
 
-    std::vector<std::string> events()
-    {
+    std::vector<std::string> events() {
         std::vector<std::string> out;
         lua_getglobal(L, "events");
         const int n = static_cast<int>(lua_objlen(L, -1));
@@ -136,8 +127,7 @@ protected:
     }
 
     // The events without the progress ones.
-    std::vector<std::string> outcome()
-    {
+    std::vector<std::string> outcome() {
         std::vector<std::string> out;
         for (const std::string& e : events()) {
             if (e.rfind("onDownLoad_", 0) != 0) {
@@ -147,16 +137,14 @@ protected:
         return out;
     }
 
-    static bool isClosing(const std::string& e)
-    {
+    static bool isClosing(const std::string& e) {
         return e == "success" || e == "errorNetwork" || e == "ZIP_NOT_FOUND" || e == "errorUncompress" ||
                e == "errorFileNotFound";
     }
 
     // Runs frames until `count` closing events have arrived, then a few more frames so that anything posted
     // after them would show.
-    bool waitForClosing(std::size_t count = 1, double bound = 20)
-    {
+    bool waitForClosing(std::size_t count = 1, double bound = 20) {
         auto closings = [&] {
             std::size_t n = 0;
             for (const std::string& e : events()) {
@@ -169,21 +157,18 @@ protected:
         return done && closings() == count;
     }
 
-    void runFrames(unsigned frames)
-    {
+    void runFrames(unsigned frames) {
         cocos2d::CCDirector* director = cocos2d::CCDirector::sharedDirector();
         const unsigned until = director->getTotalFrames() + frames;
         NSRunLoop::mainRunLoop().runUntil([&] { return director->getTotalFrames() >= until; }, 5);
     }
 
-    bool runUntil(const std::function<bool()>& done, double bound = 10)
-    {
+    bool runUntil(const std::function<bool()>& done, double bound = 10) {
         return NSRunLoop::mainRunLoop().runUntil(done, bound);
     }
 
     // Creates `dl` for URL and starts it; `started` holds startDownLoad's answer.
-    void start(const std::string& url, const char* name = "dl")
-    {
+    void start(const std::string& url, const char* name = "dl") {
         setGlobal("URL", url);
         run(std::string(name) + " = AsynDownload:new_local(URL, DIR)\n" + name +
             ":registerScriptHandler(record)\n"

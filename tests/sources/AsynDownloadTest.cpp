@@ -9,16 +9,15 @@
 #include "tests/support/TestCertificates.h"
 #include "tests/support/ZipBuilder.h"
 
-using cocos2d::extension::AsynDownload;
 using cocos2d::extension::_AsynDownloadMessage;
+using cocos2d::extension::AsynDownload;
 
 namespace qz::test {
 namespace {
 
 using Strings = std::vector<std::string>;
 
-int firstPercentage(const Strings& events)
-{
+int firstPercentage(const Strings& events) {
     for (const std::string& e : events) {
         int percentage = -1;
         if (std::sscanf(e.c_str(), "onDownLoad_%d_", &percentage) == 1) {
@@ -28,8 +27,7 @@ int firstPercentage(const Strings& events)
     return -1;
 }
 
-TEST_F(AsynDownloadScriptTest, FreshDownloadEqualsSourceWithProgressToTheEnd)
-{
+TEST_F(AsynDownloadScriptTest, FreshDownloadEqualsSourceWithProgressToTheEnd) {
     const std::string bytes = patternBytes(300 * 1024);
     FileOptions slow;
     slow.chunkSize = 16 * 1024;
@@ -47,8 +45,8 @@ TEST_F(AsynDownloadScriptTest, FreshDownloadEqualsSourceWithProgressToTheEnd)
     // Progress: done and total count the whole file; the last report before "success" is complete.
     int percentage = 0, done = 0, total = 0;
     long speed = 0;
-    ASSERT_EQ(4, std::sscanf(all[all.size() - 2].c_str(), "onDownLoad_%d_%ld_%d_%d", &percentage, &speed, &done,
-                             &total));
+    ASSERT_EQ(4, std::sscanf(all[all.size() - 2].c_str(), "onDownLoad_%d_%ld_%d_%d", &percentage, &speed,
+                             &done, &total));
     EXPECT_EQ(100, percentage);
     EXPECT_EQ(static_cast<int>(bytes.size()), done);
     EXPECT_EQ(static_cast<int>(bytes.size()), total);
@@ -62,8 +60,7 @@ TEST_F(AsynDownloadScriptTest, FreshDownloadEqualsSourceWithProgressToTheEnd)
     EXPECT_FALSE(gets[0].hasHeader("Range"));
 }
 
-TEST_F(AsynDownloadScriptTest, ResumesAPartialFileByAppending)
-{
+TEST_F(AsynDownloadScriptTest, ResumesAPartialFileByAppending) {
     const std::string bytes = patternBytes(1000);
     FileOptions slow;  // slow enough for progress reports, which come at most once a millisecond
     slow.chunkSize = 100;
@@ -82,8 +79,7 @@ TEST_F(AsynDownloadScriptTest, ResumesAPartialFileByAppending)
     EXPECT_EQ("bytes=600-", gets[0].header("Range"));
 }
 
-TEST_F(AsynDownloadScriptTest, CompleteFileIsNotFetchedAgain)
-{
+TEST_F(AsynDownloadScriptTest, CompleteFileIsNotFetchedAgain) {
     const std::string bytes = patternBytes(1000);
     peer.addFile("/p.bin", bytes);
     ASSERT_TRUE(dir.write("p.bin", bytes));
@@ -96,8 +92,7 @@ TEST_F(AsynDownloadScriptTest, CompleteFileIsNotFetchedAgain)
     EXPECT_EQ(bytes, dir.read("p.bin"));
 }
 
-TEST_F(AsynDownloadScriptTest, ZeroByteLocalFileIsDownloadedFromTheStart)
-{
+TEST_F(AsynDownloadScriptTest, ZeroByteLocalFileIsDownloadedFromTheStart) {
     const std::string bytes = patternBytes(1000);
     peer.addFile("/p.bin", bytes);
     ASSERT_TRUE(dir.write("p.bin", ""));
@@ -111,8 +106,7 @@ TEST_F(AsynDownloadScriptTest, ZeroByteLocalFileIsDownloadedFromTheStart)
     EXPECT_FALSE(peer.requests("GET")[0].hasHeader("Range"));
 }
 
-TEST_F(AsynDownloadScriptTest, ProbeAnswering404EndsTheRunWithoutAGet)
-{
+TEST_F(AsynDownloadScriptTest, ProbeAnswering404EndsTheRunWithoutAGet) {
     FileOptions options;
     options.headNotFound = true;
     peer.addFile("/gone.zip", "whatever", options);
@@ -128,16 +122,14 @@ TEST_F(AsynDownloadScriptTest, ProbeAnswering404EndsTheRunWithoutAGet)
     EXPECT_EQ("true", global("again"));
 }
 
-TEST_F(AsynDownloadScriptTest, UrlEndingInSlashCannotCreateTheFile)
-{
+TEST_F(AsynDownloadScriptTest, UrlEndingInSlashCannotCreateTheFile) {
     peer.addFile("/folder/", patternBytes(10));
     start(peer.url("/folder/"));
     ASSERT_TRUE(waitForClosing());
     EXPECT_EQ((Strings{"errorCreateFile", "errorNetwork"}), events());
 }
 
-TEST_F(AsynDownloadScriptTest, StartWhileRunningOrWithoutUrlIsRefused)
-{
+TEST_F(AsynDownloadScriptTest, StartWhileRunningOrWithoutUrlIsRefused) {
     FileOptions stall;
     stall.stallAfterBodyBytes = 100;
     peer.addFile("/s.bin", patternBytes(1000), stall);
@@ -158,8 +150,7 @@ TEST_F(AsynDownloadScriptTest, StartWhileRunningOrWithoutUrlIsRefused)
     EXPECT_EQ(1u, peer.requestCount("HEAD"));
 }
 
-TEST_F(AsynDownloadScriptTest, StopDuringAStalledBodyAndALaterResume)
-{
+TEST_F(AsynDownloadScriptTest, StopDuringAStalledBodyAndALaterResume) {
     const std::string bytes = patternBytes(1000);
     FileOptions stall;
     stall.stallAfterBodyBytes = 400;
@@ -182,8 +173,7 @@ TEST_F(AsynDownloadScriptTest, StopDuringAStalledBodyAndALaterResume)
     EXPECT_EQ("bytes=400-", peer.requests("GET").back().header("Range"));
 }
 
-TEST_F(AsynDownloadScriptTest, AStopIsNotUndoneByAnotherObjectsStart)
-{
+TEST_F(AsynDownloadScriptTest, AStopIsNotUndoneByAnotherObjectsStart) {
     FileOptions stall;
     stall.stallAfterBodyBytes = 100;
     peer.addFile("/a.bin", patternBytes(1000), stall);
@@ -200,8 +190,7 @@ TEST_F(AsynDownloadScriptTest, AStopIsNotUndoneByAnotherObjectsStart)
     EXPECT_EQ(patternBytes(500), dir.read("b.bin"));
 }
 
-TEST_F(AsynDownloadScriptTest, StalledServerEndsTheRunOnItsOwn)
-{
+TEST_F(AsynDownloadScriptTest, StalledServerEndsTheRunOnItsOwn) {
     AsynDownload::TransferSettings settings = AsynDownload::transferSettings();
     // libcurl averages the speed over a few seconds; a high floor makes the stall count at once.
     settings.lowSpeedLimitBytes = 1000;
@@ -218,8 +207,7 @@ TEST_F(AsynDownloadScriptTest, StalledServerEndsTheRunOnItsOwn)
     EXPECT_EQ("true", global("again"));
 }
 
-TEST_F(AsynDownloadScriptTest, HangingProbeDoesNotHoldUpFrames)
-{
+TEST_F(AsynDownloadScriptTest, HangingProbeDoesNotHoldUpFrames) {
     AsynDownload::TransferSettings settings = AsynDownload::transferSettings();
     settings.probeTimeoutSeconds = 1;
     AsynDownload::setTransferSettings(settings);
@@ -241,8 +229,7 @@ TEST_F(AsynDownloadScriptTest, HangingProbeDoesNotHoldUpFrames)
     EXPECT_EQ(bytes, dir.read("h.bin"));
 }
 
-TEST_F(AsynDownloadScriptTest, ErrorPagesAreNeverAppended)
-{
+TEST_F(AsynDownloadScriptTest, ErrorPagesAreNeverAppended) {
     const std::string partial = patternBytes(600);
     struct Case {
         const char* name;
@@ -276,8 +263,7 @@ TEST_F(AsynDownloadScriptTest, ErrorPagesAreNeverAppended)
     }
 }
 
-TEST_F(AsynDownloadScriptTest, ServerIgnoringTheRangeResetsTheFileForTheNextStart)
-{
+TEST_F(AsynDownloadScriptTest, ServerIgnoringTheRangeResetsTheFileForTheNextStart) {
     const std::string bytes = patternBytes(1000);
     FileOptions ignore;
     ignore.ignoreRange = true;
@@ -295,8 +281,7 @@ TEST_F(AsynDownloadScriptTest, ServerIgnoringTheRangeResetsTheFileForTheNextStar
     EXPECT_EQ(bytes, dir.read("r.bin"));
 }
 
-TEST_F(AsynDownloadScriptTest, CompletenessNeedsAKnownSize)
-{
+TEST_F(AsynDownloadScriptTest, CompletenessNeedsAKnownSize) {
     const std::string bytes = patternBytes(1000);
 
     // No length in the probe: a partial file is resumed, not taken as complete.
@@ -323,8 +308,7 @@ TEST_F(AsynDownloadScriptTest, CompletenessNeedsAKnownSize)
     EXPECT_EQ(bytes, dir.read("o.bin"));
 }
 
-TEST_F(AsynDownloadScriptTest, ServerClosingEarlyLeavesAResumablePartial)
-{
+TEST_F(AsynDownloadScriptTest, ServerClosingEarlyLeavesAResumablePartial) {
     const std::string bytes = patternBytes(1000);
     FileOptions cut;
     cut.closeAfterBodyBytes = 300;
@@ -342,8 +326,7 @@ TEST_F(AsynDownloadScriptTest, ServerClosingEarlyLeavesAResumablePartial)
     EXPECT_EQ(bytes, dir.read("k.bin"));
 }
 
-TEST_F(AsynDownloadScriptTest, OnlyHttpAndHttpsAreFollowed)
-{
+TEST_F(AsynDownloadScriptTest, OnlyHttpAndHttpsAreFollowed) {
     const std::string bytes = patternBytes(800);
     peer.addFile("/real.bin", bytes);
     peer.addRedirect("/moved.bin", peer.url("/real.bin"));
@@ -369,8 +352,7 @@ TEST_F(AsynDownloadScriptTest, OnlyHttpAndHttpsAreFollowed)
     }
 }
 
-TEST_F(AsynDownloadScriptTest, TlsPeersAreVerified)
-{
+TEST_F(AsynDownloadScriptTest, TlsPeersAreVerified) {
     std::unique_ptr<HttpPeer> secure = HttpPeer::https();
     ASSERT_TRUE(secure && secure->running()) << (secure ? secure->error() : "no peer");
     const std::string bytes = patternBytes(2000);
@@ -391,11 +373,11 @@ TEST_F(AsynDownloadScriptTest, TlsPeersAreVerified)
     EXPECT_EQ(bytes, dir.read("t.bin"));
 }
 
-TEST_F(AsynDownloadScriptTest, ArchiveIsUnpackedAndItsFolderLeadsTheSearchPaths)
-{
+TEST_F(AsynDownloadScriptTest, ArchiveIsUnpackedAndItsFolderLeadsTheSearchPaths) {
     cocos2d::CCFileUtils* files = cocos2d::CCFileUtils::sharedFileUtils();
     files->setSearchPaths({"/bundle/res/"});
-    const std::string a = ZipBuilder().file("a/b/c.png", "png bytes").file("pkgmod.lua", "return 'from package'").bytes();
+    const std::string a =
+        ZipBuilder().file("a/b/c.png", "png bytes").file("pkgmod.lua", "return 'from package'").bytes();
     peer.addFile("/pkg/one.zip", a);
     peer.addFile("/pkg/two.zip", ZipBuilder().file("two.txt", "2").bytes());
     ASSERT_TRUE(dir.makeFolder("other"));
@@ -436,8 +418,7 @@ TEST_F(AsynDownloadScriptTest, ArchiveIsUnpackedAndItsFolderLeadsTheSearchPaths)
     EXPECT_EQ("2", dir.read("other/two.txt"));
 }
 
-TEST_F(AsynDownloadScriptTest, CompleteArchiveOnDiskIsUnpackedAgain)
-{
+TEST_F(AsynDownloadScriptTest, CompleteArchiveOnDiskIsUnpackedAgain) {
     const std::string zip = ZipBuilder().file("x.txt", "x").bytes();
     peer.addFile("/x.zip", zip);
     ASSERT_TRUE(dir.write("x.zip", zip));
@@ -451,8 +432,7 @@ TEST_F(AsynDownloadScriptTest, CompleteArchiveOnDiskIsUnpackedAgain)
     EXPECT_EQ(0u, peer.requestCount("GET"));
 }
 
-TEST_F(AsynDownloadScriptTest, BadArchivesNeverWriteOutsideTheFolder)
-{
+TEST_F(AsynDownloadScriptTest, BadArchivesNeverWriteOutsideTheFolder) {
     TempDir parent("asynparent");
     std::string longName;
     while (longName.size() < 600) {
@@ -491,8 +471,7 @@ TEST_F(AsynDownloadScriptTest, BadArchivesNeverWriteOutsideTheFolder)
     EXPECT_EQ("deep", parent.read("in3/" + longName));
 }
 
-TEST_F(AsynDownloadScriptTest, QueryTextDecidesTheNameAndTheArchiveFlag)
-{
+TEST_F(AsynDownloadScriptTest, QueryTextDecidesTheNameAndTheArchiveFlag) {
     const std::string zip = ZipBuilder().file("q.txt", "q").bytes();
     peer.addFile("/get", zip);
 
@@ -503,8 +482,7 @@ TEST_F(AsynDownloadScriptTest, QueryTextDecidesTheNameAndTheArchiveFlag)
     EXPECT_FALSE(dir.exists("get?name=pkg.zip"));
 }
 
-TEST_F(AsynDownloadScriptTest, DestroyingARunningObjectIsSafeAndSilent)
-{
+TEST_F(AsynDownloadScriptTest, DestroyingARunningObjectIsSafeAndSilent) {
     FileOptions stall;
     stall.stallAfterBodyBytes = 100;
     peer.addFile("/d.bin", patternBytes(1000), stall);
@@ -517,22 +495,22 @@ TEST_F(AsynDownloadScriptTest, DestroyingARunningObjectIsSafeAndSilent)
     ASSERT_TRUE(runUntil([&] { return cocos2d::CCLogCapture::contains("download failed"); }));
     runFrames(10);
     EXPECT_TRUE(outcome().empty());
-    EXPECT_NE(std::string::npos, runError("dl:startDownLoad()").find("invalid 'self' in function 'startDownLoad'"));
+    EXPECT_NE(std::string::npos,
+              runError("dl:startDownLoad()").find("invalid 'self' in function 'startDownLoad'"));
 }
 
-TEST_F(AsynDownloadScriptTest, HandlerMayDeleteTheObjectFromItsEvent)
-{
+TEST_F(AsynDownloadScriptTest, HandlerMayDeleteTheObjectFromItsEvent) {
     peer.addFile("/f.bin", patternBytes(100));
     setGlobal("URL", peer.url("/f.bin"));
     run("dl = AsynDownload:new(URL, DIR)\n"
-        "dl:registerScriptHandler(function(e) record(e) if e == 'success' then dl:delete() dl = nil end end)\n"
+        "dl:registerScriptHandler(function(e) record(e) if e == 'success' then dl:delete() dl = nil end "
+        "end)\n"
         "dl:startDownLoad()");
     ASSERT_TRUE(waitForClosing());
     EXPECT_EQ(Strings{"success"}, outcome());
 }
 
-TEST_F(AsynDownloadScriptTest, ScriptApiChecksAndAccessors)
-{
+TEST_F(AsynDownloadScriptTest, ScriptApiChecksAndAccessors) {
     run("a = AsynDownload:new('http://h/x.zip', '/tmp/store')\n"
         "b = AsynDownload.new_local(AsynDownload)\n"
         "c = AsynDownload('u')\n"
@@ -570,8 +548,7 @@ TEST_F(AsynDownloadScriptTest, ScriptApiChecksAndAccessors)
 }
 
 // The pump on its own: one message per frame, in order, with the texts scripts rely on.
-TEST_F(AsynDownloadScriptTest, PumpDeliversOneEventPerFrameInOrder)
-{
+TEST_F(AsynDownloadScriptTest, PumpDeliversOneEventPerFrameInOrder) {
     AsynDownload download("", dir.path());
     run("events = {}");
     lua_getglobal(L, "record");
@@ -599,8 +576,8 @@ TEST_F(AsynDownloadScriptTest, PumpDeliversOneEventPerFrameInOrder)
         pump->update(0);
     }
     EXPECT_EQ((Strings{"onDownLoad_60_12_600_1000", "fileAlreadyDownload_1000_1000", "success", "uncompress",
-                       "errorCreateFile", "errorUnknown", "errorNetwork", "errorUncompress", "errorFileNotFound",
-                       "ZIP_NOT_FOUND", "errorUnknown", "errorUnknown"}),
+                       "errorCreateFile", "errorUnknown", "errorNetwork", "errorUncompress",
+                       "errorFileNotFound", "ZIP_NOT_FOUND", "errorUnknown", "errorUnknown"}),
               events());
 }
 
