@@ -65,8 +65,9 @@ bool AppController::didFinishLaunchingWithOptions(UIApplication& application, co
     viewController->setWantsFullScreenLayout(true);
     viewController->setView(glView);
 
-    // The channel implementation lives as long as the process; the manager keeps a plain pointer to it.
-    UnionInterfaceMgr::setInterface(new NullUnionInterface());
+    // One channel implementation for the process's life; the manager keeps a plain pointer to it.
+    static UnionInterface* const channel = new NullUnionInterface();
+    UnionInterfaceMgr::setInterface(channel);
 
     if (version < 6.0f) window->addSubview(viewController->view());
     window->setRootViewController(viewController);

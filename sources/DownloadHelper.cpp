@@ -9,8 +9,7 @@
 #include "runtime/lua/CCLuaEngine.h"
 #include "sources/DownloadMgr.h"
 
-void DownloadHelper::Queue::post(std::unique_ptr<_Message> message)
-{
+void DownloadHelper::Queue::post(std::unique_ptr<_Message> message) {
     if (!message) {
         return;
     }
@@ -21,8 +20,7 @@ void DownloadHelper::Queue::post(std::unique_ptr<_Message> message)
     _messages.push_back(std::move(message));
 }
 
-std::unique_ptr<DownloadHelper::_Message> DownloadHelper::Queue::take()
-{
+std::unique_ptr<DownloadHelper::_Message> DownloadHelper::Queue::take() {
     std::lock_guard<std::mutex> lock(_mutex);
     if (_messages.empty()) {
         return nullptr;
@@ -32,46 +30,43 @@ std::unique_ptr<DownloadHelper::_Message> DownloadHelper::Queue::take()
     return message;
 }
 
-void DownloadHelper::Queue::close()
-{
+void DownloadHelper::Queue::close() {
     std::deque<std::unique_ptr<_Message>> dropped;
     std::lock_guard<std::mutex> lock(_mutex);
     _closed = true;
     dropped.swap(_messages);
 }
 
-std::size_t DownloadHelper::Queue::size() const
-{
+std::size_t DownloadHelper::Queue::size() const {
     std::lock_guard<std::mutex> lock(_mutex);
     return _messages.size();
 }
 
-DownloadHelper::DownloadHelper(std::shared_ptr<Queue> queue) : _queue(std::move(queue))
-{
+DownloadHelper::DownloadHelper(std::shared_ptr<Queue> queue) : _queue(std::move(queue)) {
     cocos2d::CCDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(this, 0, false);
 }
 
 DownloadHelper::~DownloadHelper() = default;
 
-void DownloadHelper::sendMessage(_Message* message) { _queue->post(std::unique_ptr<_Message>(message)); }
+void DownloadHelper::sendMessage(_Message* message) {
+    _queue->post(std::unique_ptr<_Message>(message));
+}
 
-std::string DownloadHelper::eventText(const _Message& message)
-{
+std::string DownloadHelper::eventText(const _Message& message) {
     switch (message.type) {
-    case kSucceed:
-        return "succeed";
-    case kProgress: {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", static_cast<int>(message.percentage));
-        return text;
-    }
-    default:
-        return "";
+        case kSucceed:
+            return "succeed";
+        case kProgress: {
+            char text[16];
+            std::snprintf(text, sizeof text, "%d", static_cast<int>(message.percentage));
+            return text;
+        }
+        default:
+            return "";
     }
 }
 
-void DownloadHelper::update(float)
-{
+void DownloadHelper::update(float) {
     std::unique_ptr<_Message> message = _queue->take();
     if (!message || !_manager) {
         return;
@@ -79,8 +74,8 @@ void DownloadHelper::update(float)
     const int handler = _manager->scriptHandler();
     const std::string text = eventText(*message);
     message.reset();
-    auto* engine =
-        dynamic_cast<cocos2d::CCLuaEngine*>(cocos2d::CCScriptEngineManager::sharedManager()->getScriptEngine());
+    auto* engine = dynamic_cast<cocos2d::CCLuaEngine*>(
+        cocos2d::CCScriptEngineManager::sharedManager()->getScriptEngine());
     if (handler == 0 || text.empty() || !engine) {
         return;
     }

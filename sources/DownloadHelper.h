@@ -15,7 +15,7 @@ class DownloadMgr;
 // at most one message per frame, in posting order, to the manager's script handler. Main thread, except
 // sendMessage and the queue.
 class DownloadHelper : public cocos2d::CCNode {
-public:
+  public:
     enum MessageType : int32_t {
         kSucceed = 0,   // one file finished: "succeed"
         kProgress = 2,  // the percentage as decimal text
@@ -31,13 +31,13 @@ public:
     // The mutex-guarded FIFO between a worker and the pump. Both hold it, so a worker that outlives its
     // manager can still post; once closed, what is queued and everything posted later is dropped.
     class Queue {
-    public:
+      public:
         void post(std::unique_ptr<_Message> message);
         std::unique_ptr<_Message> take();
         void close();
         std::size_t size() const;
 
-    private:
+      private:
         mutable std::mutex _mutex;
         std::deque<std::unique_ptr<_Message>> _messages;
         bool _closed = false;
@@ -58,7 +58,7 @@ public:
     // What the script hears for a message; empty for nothing.
     static std::string eventText(const _Message& message);
 
-private:
+  private:
     std::shared_ptr<Queue> _queue;
     DownloadMgr* _manager = nullptr;
 };

@@ -27,39 +27,38 @@ DownloadMgr::TransferSettings currentSettings;
 
 }  // namespace
 
-void DownloadMgr::setTransferSettings(const TransferSettings& settings)
-{
+void DownloadMgr::setTransferSettings(const TransferSettings& settings) {
     std::lock_guard<std::mutex> lock(settingsMutex);
     currentSettings = settings;
 }
 
-DownloadMgr::TransferSettings DownloadMgr::transferSettings()
-{
+DownloadMgr::TransferSettings DownloadMgr::transferSettings() {
     std::lock_guard<std::mutex> lock(settingsMutex);
     return currentSettings;
 }
 
-DownloadMgr* DownloadMgr::create() { return new DownloadMgr(); }
+DownloadMgr* DownloadMgr::create() {
+    return new DownloadMgr();
+}
 
-DownloadMgr* DownloadMgr::shared()
-{
+DownloadMgr* DownloadMgr::shared() {
     if (!shared_) {
         shared_ = new DownloadMgr();
     }
     return shared_;
 }
 
-DownloadMgr* DownloadMgr::sharedIfMade() { return shared_; }
+DownloadMgr* DownloadMgr::sharedIfMade() {
+    return shared_;
+}
 
-void DownloadMgr::delectMgr()
-{
+void DownloadMgr::delectMgr() {
     DownloadMgr* manager = shared_;
     shared_ = nullptr;
     delete manager;
 }
 
-DownloadMgr::DownloadMgr()
-{
+DownloadMgr::DownloadMgr() {
     cocos2d::CCLog("DownloadMgr");
     createDownloadedDir();
     _state = std::make_shared<State>(_root);
@@ -67,8 +66,7 @@ DownloadMgr::DownloadMgr()
     _pump->setManager(this);
 }
 
-DownloadMgr::~DownloadMgr()
-{
+DownloadMgr::~DownloadMgr() {
     cocos2d::CCLog("~DownloadMgr");
     // A running worker keeps the state alive, stops at its next step, and what it posts is dropped.
     _state->abandoned.store(true);
@@ -79,8 +77,7 @@ DownloadMgr::~DownloadMgr()
     _pump->release();
 }
 
-void DownloadMgr::createDownloadedDir()
-{
+void DownloadMgr::createDownloadedDir() {
     _root = cocos2d::CCFileUtils::sharedFileUtils()->getWritablePath() + "murloDL/";
     if (DIR* dir = opendir(_root.c_str())) {
         closedir(dir);
@@ -92,18 +89,20 @@ void DownloadMgr::createDownloadedDir()
 }
 
 void DownloadMgr::addDownloadFileName(const std::string& url, const std::string& subDir,
-                                      const std::string& fileName)
-{
+                                      const std::string& fileName) {
     std::lock_guard<std::mutex> lock(_state->listMutex);
     _state->pending.push_back(DownloadMgrEntry{fileName, subDir, url});
 }
 
-void DownloadMgr::startDownload() { start(false); }
+void DownloadMgr::startDownload() {
+    start(false);
+}
 
-void DownloadMgr::startDownloadZip() { start(true); }
+void DownloadMgr::startDownloadZip() {
+    start(true);
+}
 
-void DownloadMgr::start(bool unpack)
-{
+void DownloadMgr::start(bool unpack) {
     const TransferSettings settings = transferSettings();
     std::lock_guard<std::mutex> lock(_state->listMutex);
     if (_state->running) {
@@ -124,36 +123,32 @@ void DownloadMgr::start(bool unpack)
     }
 }
 
-bool DownloadMgr::isRunning() const
-{
+bool DownloadMgr::isRunning() const {
     std::lock_guard<std::mutex> lock(_state->listMutex);
     return _state->running;
 }
 
-std::size_t DownloadMgr::pendingEntries() const
-{
+std::size_t DownloadMgr::pendingEntries() const {
     std::lock_guard<std::mutex> lock(_state->listMutex);
     return _state->pending.size();
 }
 
-void DownloadMgr::registerScriptHandler(int handler)
-{
+void DownloadMgr::registerScriptHandler(int handler) {
     unregisterScriptHandler();
     _scriptHandler = handler;
 }
 
-void DownloadMgr::unregisterScriptHandler()
-{
+void DownloadMgr::unregisterScriptHandler() {
     // Through the installed engine only: a state being torn down must not be touched.
-    cocos2d::CCScriptEngineProtocol* engine = cocos2d::CCScriptEngineManager::sharedManager()->getScriptEngine();
+    cocos2d::CCScriptEngineProtocol* engine =
+        cocos2d::CCScriptEngineManager::sharedManager()->getScriptEngine();
     if (_scriptHandler != 0 && engine) {
         engine->removeScriptHandler(_scriptHandler);
     }
     _scriptHandler = 0;
 }
 
-void DownloadMgr::delectDownloadFile()
-{
+void DownloadMgr::delectDownloadFile() {
     if (runningWorkers() > 0) {
         cocos2d::CCLog("DownloadMgr: not deleting %s while a download runs", _root.c_str());
         return;

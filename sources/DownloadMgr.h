@@ -14,7 +14,7 @@ class DownloadHelper;
 // A failure ends the batch silently; the entries behind the failed one wait for the next start.
 // Main thread, except what the worker touches through the shared state.
 class DownloadMgr {
-public:
+  public:
     struct State;  // shared with the worker: outlives the manager while a worker runs
 
     // Limits of every transfer. Peer verification of TLS cannot be turned off.
@@ -65,7 +65,7 @@ public:
     // Workers running now, of every manager (destroyed ones included).
     static int runningWorkers();
 
-private:
+  private:
     DownloadMgr();
     void createDownloadedDir();
     void start(bool unpack);

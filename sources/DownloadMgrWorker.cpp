@@ -14,17 +14,17 @@ namespace {
 
 std::atomic<int> g_runningWorkers{0};
 
-bool isSuccessStatus(long code) { return code >= 200 && code < 300; }
+bool isSuccessStatus(long code) {
+    return code >= 200 && code < 300;
+}
 
-long responseCode(CURL* curl)
-{
+long responseCode(CURL* curl) {
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     return code;
 }
 
-bool hasParentComponent(const std::string& path)
-{
+bool hasParentComponent(const std::string& path) {
     std::size_t begin = 0;
     while (begin <= path.size()) {
         std::size_t end = path.find('/', begin);
@@ -44,8 +44,7 @@ struct FileTransfer {
     FILE* file = nullptr;
 };
 
-void post(DownloadMgr::State& state, int32_t type, int32_t percentage = 0)
-{
+void post(DownloadMgr::State& state, int32_t type, int32_t percentage = 0) {
     auto message = std::make_unique<DownloadHelper::_Message>();
     message->type = type;
     message->percentage = percentage;
@@ -53,8 +52,7 @@ void post(DownloadMgr::State& state, int32_t type, int32_t percentage = 0)
 }
 
 // The status decides before the first byte lands in the file: an error page is never saved.
-size_t downLoadPackage(char* data, size_t size, size_t nmemb, void* userdata)
-{
+size_t downLoadPackage(char* data, size_t size, size_t nmemb, void* userdata) {
     auto* t = static_cast<FileTransfer*>(userdata);
     if (t->state->abandoned.load() || !isSuccessStatus(responseCode(t->state->curl))) {
         return 0;
@@ -62,8 +60,7 @@ size_t downLoadPackage(char* data, size_t size, size_t nmemb, void* userdata)
     return fwrite(data, 1, size * nmemb, t->file);
 }
 
-int assetsManagerProgressFunc(void* userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
-{
+int assetsManagerProgressFunc(void* userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
     auto* t = static_cast<FileTransfer*>(userdata);
     if (t->state->abandoned.load()) {
         return 1;
@@ -88,12 +85,12 @@ int assetsManagerProgressFunc(void* userdata, curl_off_t dltotal, curl_off_t dln
 // Fetches one entry into root + relative path. Posts a failure for a failed transfer, nothing when the file
 // cannot be opened; "succeed" is the caller's, after everything that can still fail.
 bool downloadFile(DownloadMgr::State& state, const DownloadMgr::TransferSettings& settings,
-                  const DownloadMgrEntry& entry, std::string& path)
-{
+                  const DownloadMgrEntry& entry, std::string& path) {
     const std::optional<std::string> relative =
         download_mgr::findAndMKDir(state.root, entry.subDir, entry.fileName);
     if (!relative) {
-        cocos2d::CCLog("DownloadMgr: refusing name \"%s\" + \"%s\"", entry.subDir.c_str(), entry.fileName.c_str());
+        cocos2d::CCLog("DownloadMgr: refusing name \"%s\" + \"%s\"", entry.subDir.c_str(),
+                       entry.fileName.c_str());
         return false;
     }
     path = state.root + *relative;
@@ -145,8 +142,7 @@ bool downloadFile(DownloadMgr::State& state, const DownloadMgr::TransferSettings
 
 // Unpacks into the root folder; a file entry needs a directory entry of its own for its folder. The
 // archive is deleted only after a successful unpack.
-bool uncompress(const std::string& root, const std::string& path)
-{
+bool uncompress(const std::string& root, const std::string& path) {
     qz::ZipUnpacker::Options options;
     options.createParentFolders = false;
     const qz::ZipUnpacker::Outcome outcome = qz::ZipUnpacker::unpack(path, root, options);
@@ -164,28 +160,31 @@ bool uncompress(const std::string& root, const std::string& path)
 
 DownloadMgr::State::State(std::string rootFolder) : root(std::move(rootFolder)), curl(curl_easy_init()) {}
 
-DownloadMgr::State::~State()
-{
+DownloadMgr::State::~State() {
     if (curl) {
         curl_easy_cleanup(curl);
     }
 }
 
-int DownloadMgr::runningWorkers() { return g_runningWorkers.load(); }
+int DownloadMgr::runningWorkers() {
+    return g_runningWorkers.load();
+}
 
 namespace download_mgr {
 
-void countWorker(int delta) { g_runningWorkers.fetch_add(delta); }
+void countWorker(int delta) {
+    g_runningWorkers.fetch_add(delta);
+}
 
 std::optional<std::string> findAndMKDir(const std::string& root, const std::string& subDir,
-                                        const std::string& fileName)
-{
+                                        const std::string& fileName) {
     const std::string relative = subDir + fileName;
     if ((!relative.empty() && relative.front() == '/') || hasParentComponent(relative)) {
         return std::nullopt;
     }
     if (!subDir.empty() && subDir.back() == '/') {
-        for (std::size_t slash = subDir.find('/'); slash != std::string::npos; slash = subDir.find('/', slash + 1)) {
+        for (std::size_t slash = subDir.find('/'); slash != std::string::npos;
+             slash = subDir.find('/', slash + 1)) {
             // Failures show when the file is opened.
             createDirectory(root + subDir.substr(0, slash + 1));
         }
@@ -193,13 +192,11 @@ std::optional<std::string> findAndMKDir(const std::string& root, const std::stri
     return relative;
 }
 
-bool createDirectory(const std::string& path)
-{
+bool createDirectory(const std::string& path) {
     return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
-int32_t percentageValue(double dlnow, double dltotal)
-{
+int32_t percentageValue(double dlnow, double dltotal) {
     const double value = dlnow / dltotal * 100.0;
     if (value != value) {
         return 0;
@@ -213,8 +210,7 @@ int32_t percentageValue(double dlnow, double dltotal)
     return static_cast<int32_t>(value);
 }
 
-ProgressStep progressStep(double dlnow, double dltotal, int32_t last)
-{
+ProgressStep progressStep(double dlnow, double dltotal, int32_t last) {
     ProgressStep step;
     const int32_t value = percentageValue(dlnow, dltotal);
     step.last = last;
@@ -227,8 +223,8 @@ ProgressStep progressStep(double dlnow, double dltotal, int32_t last)
     return step;
 }
 
-void runBatch(std::shared_ptr<DownloadMgr::State> state, bool unpack, DownloadMgr::TransferSettings settings)
-{
+void runBatch(std::shared_ptr<DownloadMgr::State> state, bool unpack,
+              DownloadMgr::TransferSettings settings) {
     for (;;) {
         DownloadMgrEntry entry;
         {

@@ -8,8 +8,7 @@ namespace {
 constexpr const char* kType = "DownloadMgr";
 
 // DownloadMgr:create() -> DownloadMgr
-int tolua_DownloadMgr_luabinding_DownloadMgr_create00(lua_State* L)
-{
+int tolua_DownloadMgr_luabinding_DownloadMgr_create00(lua_State* L) {
     qz::lua::Check c(L, "create");
     c.classTable(kType).end();
     if (!c) return c.raise();
@@ -17,8 +16,7 @@ int tolua_DownloadMgr_luabinding_DownloadMgr_create00(lua_State* L)
 }
 
 // DownloadMgr:shared() -> DownloadMgr
-int tolua_DownloadMgr_luabinding_DownloadMgr_shared00(lua_State* L)
-{
+int tolua_DownloadMgr_luabinding_DownloadMgr_shared00(lua_State* L) {
     qz::lua::Check c(L, "shared");
     c.classTable(kType).end();
     if (!c) return c.raise();
@@ -26,8 +24,7 @@ int tolua_DownloadMgr_luabinding_DownloadMgr_shared00(lua_State* L)
 }
 
 // mgr:delectMgr(): destroys the shared manager, whichever manager it is called on.
-int tolua_DownloadMgr_luabinding_DownloadMgr_delectMgr00(lua_State* L)
-{
+int tolua_DownloadMgr_luabinding_DownloadMgr_delectMgr00(lua_State* L) {
     qz::lua::Check c(L, "delectMgr");
     c.self(kType).end();
     if (!c) return c.raise();
@@ -45,8 +42,7 @@ int tolua_DownloadMgr_luabinding_DownloadMgr_delectMgr00(lua_State* L)
 }
 
 // mgr:addDownloadFileName(url, subDir, fileName)
-int tolua_DownloadMgr_luabinding_DownloadMgr_addDownloadFileName00(lua_State* L)
-{
+int tolua_DownloadMgr_luabinding_DownloadMgr_addDownloadFileName00(lua_State* L) {
     qz::lua::Check c(L, "addDownloadFileName");
     c.self(kType).string().string().string().end();
     if (!c) return c.raise();
@@ -57,8 +53,7 @@ int tolua_DownloadMgr_luabinding_DownloadMgr_addDownloadFileName00(lua_State* L)
 }
 
 // mgr:startDownload()
-int tolua_DownloadMgr_luabinding_DownloadMgr_startDownload00(lua_State* L)
-{
+int tolua_DownloadMgr_luabinding_DownloadMgr_startDownload00(lua_State* L) {
     qz::lua::Check c(L, "startDownload");
     c.self(kType).end();
     if (!c) return c.raise();
@@ -69,8 +64,7 @@ int tolua_DownloadMgr_luabinding_DownloadMgr_startDownload00(lua_State* L)
 }
 
 // mgr:startDownloadZip()
-int tolua_DownloadMgr_luabinding_DownloadMgr_startDownloadZip00(lua_State* L)
-{
+int tolua_DownloadMgr_luabinding_DownloadMgr_startDownloadZip00(lua_State* L) {
     qz::lua::Check c(L, "startDownloadZip");
     c.self(kType).end();
     if (!c) return c.raise();
@@ -81,8 +75,7 @@ int tolua_DownloadMgr_luabinding_DownloadMgr_startDownloadZip00(lua_State* L)
 }
 
 // mgr:registerScriptHandler(function)
-int tolua_DownloadMgr_luabinding_DownloadMgr_registerScriptHandler00(lua_State* L)
-{
+int tolua_DownloadMgr_luabinding_DownloadMgr_registerScriptHandler00(lua_State* L) {
     qz::lua::Check c(L, "registerScriptHandler");
     c.self(kType).function().end();
     if (!c) return c.raise();
@@ -93,8 +86,7 @@ int tolua_DownloadMgr_luabinding_DownloadMgr_registerScriptHandler00(lua_State* 
 }
 
 // mgr:unregisterScriptHandler()
-int tolua_DownloadMgr_luabinding_DownloadMgr_unregisterScriptHandler00(lua_State* L)
-{
+int tolua_DownloadMgr_luabinding_DownloadMgr_unregisterScriptHandler00(lua_State* L) {
     qz::lua::Check c(L, "unregisterScriptHandler");
     c.self(kType).end();
     if (!c) return c.raise();
@@ -105,8 +97,7 @@ int tolua_DownloadMgr_luabinding_DownloadMgr_unregisterScriptHandler00(lua_State
 }
 
 // mgr:getDownloadeDir() -> string
-int tolua_DownloadMgr_luabinding_DownloadMgr_getDownloadeDir00(lua_State* L)
-{
+int tolua_DownloadMgr_luabinding_DownloadMgr_getDownloadeDir00(lua_State* L) {
     qz::lua::Check c(L, "getDownloadeDir");
     c.self(kType).end();
     if (!c) return c.raise();
@@ -116,8 +107,7 @@ int tolua_DownloadMgr_luabinding_DownloadMgr_getDownloadeDir00(lua_State* L)
 }
 
 // mgr:delectDownloadFile()
-int tolua_DownloadMgr_luabinding_DownloadMgr_delectDownloadFile00(lua_State* L)
-{
+int tolua_DownloadMgr_luabinding_DownloadMgr_delectDownloadFile00(lua_State* L) {
     qz::lua::Check c(L, "delectDownloadFile");
     c.self(kType).end();
     if (!c) return c.raise();
@@ -129,8 +119,7 @@ int tolua_DownloadMgr_luabinding_DownloadMgr_delectDownloadFile00(lua_State* L)
 
 }  // namespace
 
-int tolua_DownloadMgr_luabinding_open(lua_State* L)
-{
+int tolua_DownloadMgr_luabinding_open(lua_State* L) {
     tolua_open(L);
     tolua_usertype(L, kType);
     qz::lua::addTypeMapping<DownloadMgr>(kType);
@@ -144,7 +133,8 @@ int tolua_DownloadMgr_luabinding_open(lua_State* L)
     tolua_function(L, "addDownloadFileName", tolua_DownloadMgr_luabinding_DownloadMgr_addDownloadFileName00);
     tolua_function(L, "startDownload", tolua_DownloadMgr_luabinding_DownloadMgr_startDownload00);
     tolua_function(L, "startDownloadZip", tolua_DownloadMgr_luabinding_DownloadMgr_startDownloadZip00);
-    tolua_function(L, "registerScriptHandler", tolua_DownloadMgr_luabinding_DownloadMgr_registerScriptHandler00);
+    tolua_function(L, "registerScriptHandler",
+                   tolua_DownloadMgr_luabinding_DownloadMgr_registerScriptHandler00);
     tolua_function(L, "unregisterScriptHandler",
                    tolua_DownloadMgr_luabinding_DownloadMgr_unregisterScriptHandler00);
     tolua_function(L, "getDownloadeDir", tolua_DownloadMgr_luabinding_DownloadMgr_getDownloadeDir00);
@@ -154,4 +144,6 @@ int tolua_DownloadMgr_luabinding_open(lua_State* L)
     return 1;
 }
 
-int luaopen_DownloadMgr_luabinding(lua_State* L) { return tolua_DownloadMgr_luabinding_open(L); }
+int luaopen_DownloadMgr_luabinding(lua_State* L) {
+    return tolua_DownloadMgr_luabinding_open(L);
+}

@@ -5,9 +5,11 @@ extern "C" {
 }
 
 #include "sources/AsynDownload_luabinding.h"
+#include "sources/DownloadMgr_luabinding.h"
 #include "sources/MsgEncodeHelper_luabinding.h"
 #include "sources/TcpHelper_luabinding.h"
 #include "sources/UnionInterfaceMgr_luabinding.h"
+#include "sources/VoiceMgr_luabinding.h"
 
 // The modules in the order the boot opens them. A module not yet part of this build is left out of the table;
 // the order of the others is kept.
@@ -20,10 +22,12 @@ namespace {
 using Opener = int (*)(lua_State*);
 
 const Opener kModules[] = {
+    luaopen_DownloadMgr_luabinding,
     luaopen_MsgEncodeHelper_luabinding,
     luaopen_TcpHelper_luabinding,
     luaopen_AsynDownload_luabinding,
     luaopen_UnionInterfaceMgr_luabinding,
+    luaopen_VoiceMgr_luabinding,
 };
 
 }  // namespace

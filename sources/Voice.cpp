@@ -122,7 +122,8 @@ void Voice::delAllFile() {
         struct stat info {};
         // lstat: a link is removed itself, never what it points to.
         if (lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) continue;
-        if (unlink(path.c_str()) != 0) CCLog("delAllVoiceFile: cannot remove %s: %s", path.c_str(), std::strerror(errno));
+        if (unlink(path.c_str()) != 0)
+            CCLog("delAllVoiceFile: cannot remove %s: %s", path.c_str(), std::strerror(errno));
     }
     closedir(dir);
 }

@@ -60,7 +60,8 @@ bool readSource(const std::string& path, double rate, std::vector<int16_t>* samp
             if (!haveFormat) return false;
             samples->clear();
             if (bits == 8) {
-                for (size_t i = 0; i < length; ++i) samples->push_back(int16_t((int(p[body + i]) - 128) * 256));
+                for (size_t i = 0; i < length; ++i)
+                    samples->push_back(int16_t((int(p[body + i]) - 128) * 256));
             } else {
                 for (size_t i = 0; i + 1 < length; i += 2) samples->push_back(int16_t(le16(p + body + i)));
             }
@@ -83,7 +84,8 @@ std::shared_ptr<AVAudioRecorder> AVAudioRecorder::initWithURL(const std::string&
     if (path.empty()) return fail("no file to record into");
     if (settings.formatID != kAudioFormatLinearPCM) return fail("only linear PCM can be recorded");
     if (settings.numberOfChannels != 1) return fail("the microphone has one channel");
-    if (settings.linearPCMBitDepth != 8 && settings.linearPCMBitDepth != 16) return fail("bit depth 8 or 16 only");
+    if (settings.linearPCMBitDepth != 8 && settings.linearPCMBitDepth != 16)
+        return fail("bit depth 8 or 16 only");
     if (settings.sampleRate < 8000 || settings.sampleRate > 48000 ||
         settings.sampleRate != std::floor(settings.sampleRate)) {
         return fail("unsupported sample rate");

@@ -9,6 +9,8 @@
 
 NS_CC_BEGIN
 
+class CCDictionary;
+
 // Finds resource files. A relative name is looked up in each search path in order (relative search paths
 // are taken under the resource root, which always comes last when it is not listed), and in each of them
 // under each resolution directory in order. Found full paths are cached; the cache is cleared whenever the
@@ -26,6 +28,9 @@ class CCFileUtils {
 
     void setSearchPaths(const std::vector<std::string>& paths);
     void addSearchPath(const char* path);
+    // Empties the search paths (the resource root included) and the cache of resolved full paths; the
+    // resolution order stays. Defined with the engine additions.
+    void removeSearchPaths();
     const std::vector<std::string>& getSearchPaths() const { return m_searchPathArray; }
     void setSearchResolutionsOrder(const std::vector<std::string>& order);
     void addSearchResolutionsOrder(const char* order);
@@ -48,6 +53,12 @@ class CCFileUtils {
     std::unique_ptr<unsigned char[]> getFileData(const char* filename, const char* mode, unsigned long* size);
     // The same into a vector; false when the file cannot be read.
     bool getFileBytes(const std::string& filename, std::vector<unsigned char>& out);
+
+    // A property list file (read through the resource reader, so it may be enciphered) as a dictionary
+    // whose containers are mutable and whose leaves are CCString; autoreleased, or null when the file
+    // cannot be read or is not a property list with a dictionary at its top. Defined with the engine
+    // additions.
+    CCDictionary* createCCDictionaryWithContentsOfFile(const std::string& filename);
 
   protected:
     CCFileUtils();

@@ -6,10 +6,14 @@
 namespace CocosDenshion {
 
 namespace {
-std::mutex g_recordMutex;
+// Never destroyed: the engine application object ends the audio engine from its own static destructor.
+std::mutex& recordMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
 std::vector<SimpleAudioEngine::Call>& records() {
-    static std::vector<SimpleAudioEngine::Call> r;
-    return r;
+    static auto* r = new std::vector<SimpleAudioEngine::Call>;
+    return *r;
 }
 std::string text(const char* s) {
     return s ? s : "";
@@ -23,24 +27,24 @@ SimpleAudioEngine* SimpleAudioEngine::sharedEngine() {
 
 void SimpleAudioEngine::record(const std::string& op, const std::string& path, unsigned int soundId,
                                bool loop, float pitch, float pan, float gain) {
-    std::lock_guard<std::mutex> lock(g_recordMutex);
+    std::lock_guard<std::mutex> lock(recordMutex());
     records().push_back(Call{op, path, soundId, loop, pitch, pan, gain});
 }
 
 std::vector<SimpleAudioEngine::Call> SimpleAudioEngine::recordedCalls() {
-    std::lock_guard<std::mutex> lock(g_recordMutex);
+    std::lock_guard<std::mutex> lock(recordMutex());
     return records();
 }
 
 std::vector<std::string> SimpleAudioEngine::recordedOps() {
-    std::lock_guard<std::mutex> lock(g_recordMutex);
+    std::lock_guard<std::mutex> lock(recordMutex());
     std::vector<std::string> ops;
     for (const auto& c : records()) ops.push_back(c.op);
     return ops;
 }
 
 void SimpleAudioEngine::clearRecordedCalls() {
-    std::lock_guard<std::mutex> lock(g_recordMutex);
+    std::lock_guard<std::mutex> lock(recordMutex());
     records().clear();
 }
 

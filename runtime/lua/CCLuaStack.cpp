@@ -15,6 +15,8 @@ extern "C" {
 
 #include "runtime/engine/CCFileUtils.h"
 #include "runtime/engine/CCLog.h"
+#include "engine-additions/WqHelperFunc.h"
+#include "engine-additions/WqHelperFunc_luabinding.h"
 #include "runtime/lua/CCLuaObjcBridge.h"
 #include "runtime/lua/LuaBinding.h"
 #include "runtime/lua/LuaEngineBindings.h"
@@ -214,6 +216,7 @@ CCLuaStack::CCLuaStack() {
 
 CCLuaStack::~CCLuaStack() {
     unregisterStack(this);
+    WqHelperFunc::withdrawCipher(this);
     if (m_state) {
         lua_State* L = m_state;
         m_state = nullptr;
@@ -264,6 +267,7 @@ bool CCLuaStack::init() {
     installLoaders();
     addModulePaths();
     tolua_Cocos2d_open(L);
+    luaopen_WqHelperFunc_luabinding(L);
     CCLuaObjcBridge::luaopen_luaoc(L);
     lua_settop(L, 0);
     return true;
@@ -482,10 +486,13 @@ void CCLuaStack::setXXTEAKeyAndSign(const char* key, int keyLength, const char* 
     }
     m_cipher.configure(std::string_view(key, static_cast<size_t>(keyLength)),
                        std::string_view(sign, static_cast<size_t>(signLength)));
+    // The resource reader deciphers with a snapshot, so loader threads never touch the stack.
+    WqHelperFunc::publishCipher(this, m_cipher);
 }
 
 void CCLuaStack::cleanupXXTEAKeyAndSign() {
     m_cipher = qz::lua::ScriptCipher();
+    WqHelperFunc::publishCipher(this, m_cipher);
 }
 
 int CCLuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int length, const char* chunkName) {

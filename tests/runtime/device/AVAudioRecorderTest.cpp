@@ -89,8 +89,8 @@ TEST_F(AVAudioRecorderTest, RecordsSilenceForExactlyTheTimeThatPassed) {
     EXPECT_EQ(file.substr(0, 4), "RIFF");
     EXPECT_EQ(le32(file, 4), 36u + 24000u);
     EXPECT_EQ(file.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(le16(file, 20), 1);     // linear PCM
-    EXPECT_EQ(le16(file, 22), 1);     // mono
+    EXPECT_EQ(le16(file, 20), 1);  // linear PCM
+    EXPECT_EQ(le16(file, 22), 1);  // mono
     EXPECT_EQ(le32(file, 24), 8000u);
     EXPECT_EQ(le32(file, 28), 8000u);
     EXPECT_EQ(le16(file, 34), 8);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "runtime/engine/CCObject.h"
+
+NS_CC_BEGIN
+
+// A decoded picture. The kind (PNG or JPEG) is told from the content, never from the file name, so a file
+// whose name lies about its kind still decodes. Pixels are 8 bits per component, rows top to bottom:
+// RGBA with the colour premultiplied by alpha when the picture has alpha, RGB otherwise.
+class CCImage : public CCObject {
+  public:
+    enum EImageFormat { kFmtJpg = 0, kFmtPng, kFmtTiff, kFmtWebp, kFmtRawData, kFmtUnKnown };
+
+    // Larger pictures are refused before any pixel memory is taken.
+    static constexpr unsigned kMaxDecodeSide = 8192;
+
+    // Main thread: resolves the name through the file utilities and reads it through the file reader.
+    bool initWithImageFile(const char* path);
+    // Any thread: `fullPath` must already be resolved (the loader thread never touches the path cache).
+    bool initWithImageFileThreadSafe(const char* fullPath);
+    bool initWithImageData(const unsigned char* data, std::size_t length);
+
+    static EImageFormat detectFormat(const unsigned char* data, std::size_t length);
+
+    const unsigned char* getData() const { return m_data.empty() ? nullptr : m_data.data(); }
+    std::size_t getDataLen() const { return m_data.size(); }
+    unsigned getWidth() const { return m_nWidth; }
+    unsigned getHeight() const { return m_nHeight; }
+    int getBitsPerComponent() const { return m_nBitsPerComponent; }
+    bool hasAlpha() const { return m_bHasAlpha; }
+    bool isPremultipliedAlpha() const { return m_bPreMulti; }
+
+  private:
+    bool decodePng(const unsigned char* data, std::size_t length);
+    bool decodeJpeg(const unsigned char* data, std::size_t length);
+    void reset();
+
+    std::vector<unsigned char> m_data;
+    unsigned m_nWidth = 0, m_nHeight = 0;
+    int m_nBitsPerComponent = 0;
+    bool m_bHasAlpha = false;
+    bool m_bPreMulti = false;
+};
+
+NS_CC_END
