@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -21,7 +26,11 @@ namespace {
 using Result = ZipUnpacker::Result;
 using Outcome = ZipUnpacker::Outcome;
 
-constexpr std::size_t kCopyBuffer = 64 * 1024;
+constexpr std::size_t kCopyBuffer = 256 * 1024;
+constexpr std::size_t kReadWindow = 128 * 1024;
+// Folder descriptors kept open during one run. Enough for the folders of a typical package; past it the
+// cache starts over, which only costs the walks again.
+constexpr std::size_t kMaxCachedFolders = 128;
 
 std::atomic<unsigned> g_tempCounter{0};
 
@@ -35,6 +44,10 @@ Outcome fail(Result result, const std::string& entry, const std::string& cause) 
 
 std::string errnoText(int err) {
     return std::error_code(err, std::generic_category()).message();
+}
+
+bool outOfDescriptors(int err) {
+    return err == EMFILE || err == ENFILE;
 }
 
 class FdGuard {
@@ -72,20 +85,143 @@ class ArchiveGuard {
     unzFile f_;
 };
 
+// Reads the archive with pread through two windows: minizip alternates between the central directory at
+// the end and the entries' data at the front, and its stdio reads cost a seek and a read per header.
+class ArchiveReader {
+  public:
+    explicit ArchiveReader(int fd) : fd_(fd) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
+        for (Window& w : windows_) w.data = std::make_unique<char[]>(kReadWindow);
+    }
+
+    zlib_filefunc64_def functions() {
+        zlib_filefunc64_def def{};
+        def.zopen64_file = [](voidpf opaque, const void*, int) -> voidpf { return opaque; };
+        def.zread_file = [](voidpf, voidpf stream, void* buf, uLong size) -> uLong {
+            return static_cast<ArchiveReader*>(stream)->read(static_cast<char*>(buf), size);
+        };
+        def.zwrite_file = [](voidpf, voidpf, const void*, uLong) -> uLong { return 0; };
+        def.ztell64_file = [](voidpf, voidpf stream) -> ZPOS64_T {
+            return static_cast<ArchiveReader*>(stream)->pos_;
+        };
+        def.zseek64_file = [](voidpf, voidpf stream, ZPOS64_T offset, int origin) -> long {
+            return static_cast<ArchiveReader*>(stream)->seek(offset, origin);
+        };
+        def.zclose_file = [](voidpf, voidpf) -> int { return 0; };  // the descriptor belongs to the caller
+        def.zerror_file = [](voidpf, voidpf stream) -> int {
+            return static_cast<ArchiveReader*>(stream)->failed_ ? 1 : 0;
+        };
+        def.opaque = this;
+        return def;
+    }
+
+  private:
+    struct Window {
+        std::unique_ptr<char[]> data;
+        std::uint64_t start = 0;
+        std::size_t length = 0;
+        std::uint64_t lastUse = 0;
+    };
+
+    uLong read(char* out, uLong size) {
+        uLong done = 0;
+        while (done < size) {
+            const std::size_t want = size - done;
+            if (const Window* w = windowAt(pos_)) {
+                const std::size_t n = std::min<std::size_t>(want, w->start + w->length - pos_);
+                std::memcpy(out + done, w->data.get() + (pos_ - w->start), n);
+                done += static_cast<uLong>(n);
+                pos_ += n;
+                continue;
+            }
+            if (want >= kReadWindow) {
+                const ssize_t n = preadFull(out + done, want);
+                if (n <= 0) break;
+                done += static_cast<uLong>(n);
+                pos_ += static_cast<std::uint64_t>(n);
+                continue;
+            }
+            Window& victim = windows_[0].lastUse <= windows_[1].lastUse ? windows_[0] : windows_[1];
+            const ssize_t n = preadFull(victim.data.get(), kReadWindow);
+            if (n <= 0) break;
+            victim.start = pos_;
+            victim.length = static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+
+    const Window* windowAt(std::uint64_t pos) {
+        for (Window& w : windows_) {
+            if (w.length > 0 && pos >= w.start && pos < w.start + w.length) {
+                w.lastUse = ++clock_;
+                return &w;
+            }
+        }
+        return nullptr;
+    }
+
+    ssize_t preadFull(char* out, std::size_t size) {
+        for (;;) {
+            const ssize_t n = ::pread(fd_, out, size, static_cast<off_t>(pos_));
+            if (n >= 0) return n;
+            if (errno != EINTR) {
+                failed_ = true;
+                return n;
+            }
+        }
+    }
+
+    long seek(ZPOS64_T offset, int origin) {
+        switch (origin) {
+            case ZLIB_FILEFUNC_SEEK_SET:
+                pos_ = offset;
+                return 0;
+            case ZLIB_FILEFUNC_SEEK_CUR:
+                pos_ += offset;
+                return 0;
+            case ZLIB_FILEFUNC_SEEK_END:
+                pos_ = size_ + offset;
+                return 0;
+        }
+        return -1;
+    }
+
+    int fd_;
+    std::uint64_t size_ = 0;
+    std::uint64_t pos_ = 0;
+    bool failed_ = false;
+    Window windows_[2];
+    std::uint64_t clock_ = 0;
+};
+
+// An entry name split into safe parts. Reused from entry to entry so the run does not allocate per entry.
 struct ParsedName {
-    std::vector<std::string> folders;  // folders to walk, "." and empty parts dropped
-    std::string leaf;                  // file name; empty for a directory entry
+    std::vector<std::string_view> folders;  // folders to walk, "." and empty parts dropped
+    std::vector<std::size_t> keyEnds;       // key.substr(0, keyEnds[i]) names folders[0..i]
+    std::string key;                        // folders joined, each followed by '/'
+    std::string leaf;                       // file name; empty for a directory entry
     bool isDirectory = false;
+
+    void clear() {
+        folders.clear();
+        keyEnds.clear();
+        key.clear();
+        leaf.clear();
+        isDirectory = false;
+    }
 };
 
 // Splits an entry name into safe parts, or explains why it is refused. Backslashes count as separators
-// because archives made on some systems use them and "..\\x" must not slip through.
-bool parseName(const std::string& raw, ParsedName& out, std::string& why) {
+// because archives made on some systems use them and "..\\x" must not slip through. The folder parts point
+// into raw, which must outlive out.
+bool parseName(std::string_view raw, ParsedName& out, const char*& why) {
+    out.clear();
     if (raw.empty()) {
         why = "empty name";
         return false;
     }
-    if (raw.find('\0') != std::string::npos) {
+    if (raw.find('\0') != std::string_view::npos) {
         why = "name contains a NUL byte";
         return false;
     }
@@ -99,100 +235,147 @@ bool parseName(const std::string& raw, ParsedName& out, std::string& why) {
         return false;
     }
     out.isDirectory = raw.back() == '/' || raw.back() == '\\';
-    std::vector<std::string> parts;
     std::size_t start = 0;
-    while (start <= raw.size()) {
+    for (;;) {
         std::size_t end = raw.find_first_of("/\\", start);
-        if (end == std::string::npos) end = raw.size();
-        parts.emplace_back(raw, start, end - start);
-        start = end + 1;
-    }
-    for (const std::string& p : parts) {
-        if (p == "..") {
+        const bool last = end == std::string_view::npos;
+        if (last) end = raw.size();
+        const std::string_view part = raw.substr(start, end - start);
+        if (part == "..") {
             why = "name has a \"..\" component";
             return false;
         }
-    }
-    if (!out.isDirectory) {
-        out.leaf = parts.back();
-        parts.pop_back();
-        if (out.leaf == ".") {
-            why = "file name is \".\"";
-            return false;
+        if (last && !out.isDirectory) {
+            if (part == ".") {
+                why = "file name is \".\"";
+                return false;
+            }
+            out.leaf.assign(part);
+            break;
         }
-    }
-    for (std::string& p : parts) {
-        if (p.empty() || p == ".") continue;
-        out.folders.push_back(std::move(p));
+        if (!part.empty() && part != ".") {
+            out.folders.push_back(part);
+            out.key.append(part);
+            out.key.push_back('/');
+            out.keyEnds.push_back(out.key.size());
+        }
+        if (last) break;
+        start = end + 1;
     }
     return true;
 }
 
-// Opens (and optionally creates) a chain of folders below root without following any symbolic link.
-// Keeps the last folder open because archives list the files of one folder together.
-class FolderWalker {
+// Opens (and optionally creates) chains of folders below root without following any symbolic link. Every
+// folder opened during the run stays open, so an entry whose folder (or one of its parents) was seen before
+// costs no walk at all; archives often spread neighbouring entries over many folders. A cached descriptor
+// always came from a no-follow walk below root in this run.
+class FolderCache {
   public:
-    explicit FolderWalker(int root) : root_(root) {}
-    ~FolderWalker() { cached_.reset(); }
+    explicit FolderCache(int root) : root_(root) {}
+    ~FolderCache() { clear(); }
+    FolderCache(const FolderCache&) = delete;
+    FolderCache& operator=(const FolderCache&) = delete;
 
-    // Returns a descriptor owned by the walker, or -1 with outcome filled.
-    int open(const std::vector<std::string>& folders, bool create, const std::string& entry,
-             Outcome& outcome) {
-        std::string key;
-        for (const std::string& f : folders) {
-            key += f;
-            key += '/';
-        }
-        if (cached_.get() >= 0 && key == cachedKey_) return cached_.get();
-        if (folders.empty()) return root_;
+    // Returns a descriptor owned by the cache, or -1 with outcome filled.
+    int open(const ParsedName& parsed, bool create, const std::string& entry, Outcome& outcome) {
+        const std::size_t depth = parsed.folders.size();
+        if (depth == 0) return root_;
+        const std::string_view key = parsed.key;
+        if (auto it = fds_.find(key); it != fds_.end()) return it->second;
+        if (fds_.size() + depth > kMaxCachedFolders) clear();
 
+        // Start below the deepest folder on the way that is already open.
+        std::size_t done = depth - 1;
         int current = root_;
-        FdGuard owned;
-        std::string walked;
-        for (const std::string& name : folders) {
-            walked += walked.empty() ? name : "/" + name;
-            if (create && ::mkdirat(current, name.c_str(), 0777) != 0 && errno != EEXIST) {
-                outcome = fail(Result::FolderError, entry,
-                               "cannot create folder \"" + walked + "\": " + errnoText(errno));
-                return -1;
+        for (; done > 0; --done) {
+            auto it = fds_.find(key.substr(0, parsed.keyEnds[done - 1]));
+            if (it != fds_.end()) {
+                current = it->second;
+                break;
             }
-            int next = ::openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (next < 0) {
-                const int err = errno;
-                struct stat st;
-                if (::fstatat(current, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-                    outcome = fail(Result::SymbolicLink, entry,
-                                   "folder \"" + walked + "\" is a symbolic link; refusing to follow it");
-                } else if (err == ENOENT && !create) {
-                    outcome = fail(Result::MissingFolder, entry, "folder \"" + walked + "\" does not exist");
-                } else {
-                    outcome = fail(Result::FolderError, entry,
-                                   "cannot open folder \"" + walked + "\": " + errnoText(err));
-                }
-                return -1;
-            }
-            owned.reset(next);
+        }
+        for (std::size_t i = done; i < depth; ++i) {
+            name_.assign(parsed.folders[i]);
+            const std::string_view walked = key.substr(0, parsed.keyEnds[i] - 1);
+            const int next = openOne(current, create, walked, entry, outcome);
+            if (next < 0) return -1;
+            fds_.emplace(key.substr(0, parsed.keyEnds[i]), next);
             current = next;
         }
-        cached_.reset(owned.release());
-        cachedKey_ = key;
-        return cached_.get();
+        return current;
+    }
+
+    // Closes cached folders other than keep, to make room when the process runs out of descriptors.
+    bool release(int keep) {
+        bool closed = false;
+        for (auto it = fds_.begin(); it != fds_.end();) {
+            if (it->second == keep) {
+                ++it;
+                continue;
+            }
+            ::close(it->second);
+            it = fds_.erase(it);
+            closed = true;
+        }
+        return closed;
     }
 
   private:
+    static constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+    int openAt(int parent, int keep) {
+        int fd = ::openat(parent, name_.c_str(), kFolderFlags);
+        if (fd < 0 && outOfDescriptors(errno) && release(keep))
+            fd = ::openat(parent, name_.c_str(), kFolderFlags);
+        return fd;
+    }
+
+    // Opens name_ below parent, creating it first when it is missing and create is on.
+    int openOne(int parent, bool create, std::string_view walked, const std::string& entry,
+                Outcome& outcome) {
+        int fd = openAt(parent, parent);
+        int err = fd < 0 ? errno : 0;
+        if (fd < 0 && err == ENOENT && create) {
+            if (::mkdirat(parent, name_.c_str(), 0777) != 0 && errno != EEXIST) {
+                outcome = fail(Result::FolderError, entry,
+                               "cannot create folder \"" + std::string(walked) + "\": " + errnoText(errno));
+                return -1;
+            }
+            fd = openAt(parent, parent);
+            err = fd < 0 ? errno : 0;
+        }
+        if (fd >= 0) return fd;
+        struct stat st;
+        if (::fstatat(parent, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            outcome =
+                fail(Result::SymbolicLink, entry,
+                     "folder \"" + std::string(walked) + "\" is a symbolic link; refusing to follow it");
+        } else if (err == ENOENT && !create) {
+            outcome =
+                fail(Result::MissingFolder, entry, "folder \"" + std::string(walked) + "\" does not exist");
+        } else {
+            outcome = fail(Result::FolderError, entry,
+                           "cannot open folder \"" + std::string(walked) + "\": " + errnoText(err));
+        }
+        return -1;
+    }
+
+    void clear() {
+        for (auto& [key, fd] : fds_) ::close(fd);
+        fds_.clear();
+    }
+
     int root_;
-    FdGuard cached_;
-    std::string cachedKey_;
+    std::map<std::string, int, std::less<>> fds_;
+    std::string name_;
 };
 
 // minizip refuses an archive that is nothing but its end record; such an archive is valid and empty.
-bool isEmptyArchive(const std::string& path) {
-    FdGuard fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return false;
+bool isEmptyArchive(int fd) {
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || st.st_size < 22 || st.st_size > 22 + 0xffff) return false;
+    if (::fstat(fd, &st) != 0 || st.st_size < 22 || st.st_size > 22 + 0xffff) return false;
     unsigned char end[22];
-    if (::pread(fd.get(), end, sizeof end, 0) != static_cast<ssize_t>(sizeof end)) return false;
+    if (::pread(fd, end, sizeof end, 0) != static_cast<ssize_t>(sizeof end)) return false;
     static const unsigned char kEndRecord[4] = {'P', 'K', 5, 6};
     if (std::memcmp(end, kEndRecord, 4) != 0) return false;
     const unsigned comment = end[20] | (end[21] << 8);
@@ -217,16 +400,19 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 // Copies the current entry into folder/leaf through a temporary file that is renamed into place only when
 // the whole entry was read and its CRC matched.
-Outcome extractFile(unzFile zip, int folder, const std::string& leaf, const std::string& entry,
-                    std::vector<char>& buffer) {
+Outcome extractFile(unzFile zip, int folder, FolderCache& folders, const std::string& leaf,
+                    const std::string& entry, std::vector<char>& buffer, int pid) {
     if (unzOpenCurrentFile(zip) != UNZ_OK)
         return fail(Result::CorruptEntry, entry, "cannot open the entry (unknown method or damaged header)");
 
-    std::string temp;
+    char temp[64];
     FdGuard out;
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
-        temp = ".qz-unpack-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter.fetch_add(1));
-        out.reset(::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        std::snprintf(temp, sizeof temp, ".qz-unpack-%d-%u", pid, g_tempCounter.fetch_add(1));
+        out.reset(::openat(folder, temp, kFlags, 0666));
+        if (out.get() < 0 && outOfDescriptors(errno) && folders.release(folder))
+            out.reset(::openat(folder, temp, kFlags, 0666));
         if (out.get() < 0 && errno != EEXIST) break;
     }
     if (out.get() < 0) {
@@ -237,7 +423,7 @@ Outcome extractFile(unzFile zip, int folder, const std::string& leaf, const std:
 
     auto discard = [&](Result result, const std::string& cause) {
         out.reset();
-        ::unlinkat(folder, temp.c_str(), 0);
+        ::unlinkat(folder, temp, 0);
         return fail(result, entry, cause);
     };
 
@@ -261,13 +447,13 @@ Outcome extractFile(unzFile zip, int folder, const std::string& leaf, const std:
                        "cannot finish the entry (code " + std::to_string(closeRc) + ")");
     if (::close(out.release()) != 0) {
         const int err = errno;
-        ::unlinkat(folder, temp.c_str(), 0);
+        ::unlinkat(folder, temp, 0);
         return fail(Result::FileError, entry, "cannot write the output file: " + errnoText(err));
     }
     // rename replaces an existing link at the leaf itself instead of writing through it.
-    if (::renameat(folder, temp.c_str(), folder, leaf.c_str()) != 0) {
+    if (::renameat(folder, temp, folder, leaf.c_str()) != 0) {
         const int err = errno;
-        ::unlinkat(folder, temp.c_str(), 0);
+        ::unlinkat(folder, temp, 0);
         return fail(Result::FileError, entry, "cannot put the file in place: " + errnoText(err));
     }
     return Outcome{};
@@ -289,10 +475,15 @@ ZipUnpacker::Outcome ZipUnpacker::unpack(const std::string& zipPath, const std::
         return fail(Result::FolderError, {},
                     "cannot open target folder \"" + targetFolder + "\": " + errnoText(errno));
 
-    ArchiveGuard zip(unzOpen64(zipPath.c_str()));
+    const std::string notAnArchive = "\"" + zipPath + "\" cannot be opened as a zip archive";
+    FdGuard archiveFd(::open(zipPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (archiveFd.get() < 0) return fail(Result::NotAnArchive, {}, notAnArchive);
+    ArchiveReader reader(archiveFd.get());
+    zlib_filefunc64_def io = reader.functions();
+    ArchiveGuard zip(unzOpen2_64(zipPath.c_str(), &io));
     if (!zip.get()) {
-        if (isEmptyArchive(zipPath)) return Outcome{};
-        return fail(Result::NotAnArchive, {}, "\"" + zipPath + "\" cannot be opened as a zip archive");
+        if (isEmptyArchive(archiveFd.get())) return Outcome{};
+        return fail(Result::NotAnArchive, {}, notAnArchive);
     }
 
     unz_global_info64 global;
@@ -306,38 +497,44 @@ ZipUnpacker::Outcome ZipUnpacker::unpack(const std::string& zipPath, const std::
     };
     if (global.number_entry == 0) return Outcome{};
 
-    FolderWalker walker(root.get());
+    const int pid = static_cast<int>(::getpid());
+    FolderCache folders(root.get());
     std::vector<char> buffer(kCopyBuffer);
+    std::string name(256, '\0');
+    ParsedName parsed;
     for (int rc = unzGoToFirstFile(zip.get()); rc != UNZ_END_OF_LIST_OF_FILE;
          rc = unzGoToNextFile(zip.get())) {
         if (rc != UNZ_OK)
             return finish(fail(Result::BadArchive, {}, "cannot read the next entry of the archive"));
 
-        unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(zip.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-            return finish(fail(Result::BadArchive, {}, "cannot read an entry header"));
         // The name is read with its real length; no fixed-size buffer truncates it.
-        std::string name(info.size_filename, '\0');
-        if (info.size_filename > 0 &&
-            unzGetCurrentFileInfo64(zip.get(), &info, name.data(), static_cast<uLong>(name.size()), nullptr,
+        unz_file_info64 info;
+        name.resize(name.capacity());
+        if (unzGetCurrentFileInfo64(zip.get(), &info, name.data(), static_cast<uLong>(name.size()), nullptr,
                                     0, nullptr, 0) != UNZ_OK)
-            return finish(fail(Result::BadArchive, {}, "cannot read an entry name"));
+            return finish(fail(Result::BadArchive, {}, "cannot read an entry header"));
+        if (info.size_filename > name.size()) {
+            name.resize(info.size_filename);
+            if (unzGetCurrentFileInfo64(zip.get(), &info, name.data(), static_cast<uLong>(name.size()),
+                                        nullptr, 0, nullptr, 0) != UNZ_OK)
+                return finish(fail(Result::BadArchive, {}, "cannot read an entry name"));
+        }
+        name.resize(info.size_filename);
 
-        ParsedName parsed;
-        std::string why;
+        const char* why = nullptr;
         if (!parseName(name, parsed, why)) return finish(fail(Result::UnsafeName, name, why));
 
         Outcome problem;
         if (parsed.isDirectory) {
-            if (walker.open(parsed.folders, true, name, problem) < 0) return finish(problem);
+            if (folders.open(parsed, true, name, problem) < 0) return finish(problem);
             continue;
         }
         if (info.flag & 1u)
             return finish(fail(Result::CorruptEntry, name, "encrypted entries are not supported"));
 
-        const int folder = walker.open(parsed.folders, options.createParentFolders, name, problem);
+        const int folder = folders.open(parsed, options.createParentFolders, name, problem);
         if (folder < 0) return finish(problem);
-        Outcome one = extractFile(zip.get(), folder, parsed.leaf, name, buffer);
+        Outcome one = extractFile(zip.get(), folder, folders, parsed.leaf, name, buffer, pid);
         if (!one.ok()) return finish(one);
         ++written;
     }

@@ -20,6 +20,7 @@ enum ccLanguageType {
     kLanguageHungarian,
     kLanguagePortuguese,
     kLanguageArabic,
+    kLanguageChineseTW,  // Chinese in the Traditional script
 };
 
 enum TargetPlatform {
@@ -46,6 +47,7 @@ class CCApplication {
 
     // The frame driver's interval.
     virtual void setAnimationInterval(double seconds);
+    // From the first entry of the user default "AppleLanguages". Defined with the engine additions.
     virtual ccLanguageType getCurrentLanguage();
     virtual TargetPlatform getTargetPlatform();
 
@@ -54,7 +56,8 @@ class CCApplication {
 
     static CCApplication* sharedApplication();
 
-    // The first preferred language tag of the device (for example "zh-Hans", "en"), "en" until set.
+    // The first preferred language tag of the device (for example "zh-Hans", "en"), "en" until set: the
+    // first entry of the device's "AppleLanguages" user default. Defined with the engine additions.
     static void setPreferredLanguage(const std::string& tag);
     static std::string getPreferredLanguage();
 

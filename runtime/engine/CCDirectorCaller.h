@@ -14,12 +14,13 @@ class CCDirectorCaller {
   public:
     static CCDirectorCaller* sharedDirectorCaller();
 
-    // (Re)creates the timer; any previous timer is invalidated first.
+    // (Re)creates the timer; any previous timer is invalidated first. Defined with the engine additions.
     void startMainLoop();
     void stopMainLoop();
-    // Interval in frames of 1/60 s = 60 x seconds, at least one frame; re-creates the timer.
+    // Interval in frames of 1/60 s = 60 x seconds (not rounded), at least one frame; re-creates the timer.
+    // Defined with the engine additions.
     void setAnimationInterval(double seconds);
-    int getInterval() const { return m_nInterval; }
+    double getInterval() const { return m_dInterval; }
     bool isRunning() const;
     const std::shared_ptr<NSTimer>& getTimer() const { return m_timer; }
 
@@ -28,7 +29,7 @@ class CCDirectorCaller {
 
   private:
     CCDirectorCaller() = default;
-    int m_nInterval = 1;
+    double m_dInterval = 1;
     std::shared_ptr<NSTimer> m_timer;
 };
 

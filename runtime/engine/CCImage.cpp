@@ -115,9 +115,10 @@ void CCImage::reset() {
     m_nWidth = m_nHeight = 0;
     m_nBitsPerComponent = 0;
     m_bHasAlpha = m_bPreMulti = false;
+    m_eFormat = kFmtUnKnown;
 }
 
-bool CCImage::initWithImageFile(const char* path) {
+bool CCImage::initWithImageFile(const char* path, EImageFormat) {
     if (!path || !*path) return false;
     std::string full = CCFileUtils::sharedFileUtils()->fullPathForFilename(path);
     if (full.empty() || full[0] != '/') {
@@ -128,7 +129,7 @@ bool CCImage::initWithImageFile(const char* path) {
     return initWithImageFileThreadSafe(full.c_str());
 }
 
-bool CCImage::initWithImageFileThreadSafe(const char* fullPath) {
+bool CCImage::initWithImageFileThreadSafe(const char* fullPath, EImageFormat) {
     reset();
     if (!fullPath || !*fullPath) return false;
     unsigned long size = 0;
@@ -143,20 +144,27 @@ bool CCImage::initWithImageFileThreadSafe(const char* fullPath) {
         CCLog("CCImage: cannot read %s", fullPath);
         return false;
     }
-    if (!initWithImageData(bytes.get(), size)) {
+    if (size > 0x7FFFFFFFul || !initWithImageData(bytes.get(), static_cast<int>(size))) {
         CCLog("CCImage: cannot decode %s", fullPath);
         return false;
     }
     return true;
 }
 
-bool CCImage::initWithImageData(const unsigned char* data, std::size_t length) {
+bool CCImage::initWithImageData(const void* bytes, int size, EImageFormat) {
     reset();
+    if (!bytes || size <= 0) return false;
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    const auto length = static_cast<std::size_t>(size);
     switch (detectFormat(data, length)) {
         case kFmtPng:
-            return decodePng(data, length);
+            if (!decodePng(data, length)) return false;
+            m_eFormat = kFmtPng;
+            return true;
         case kFmtJpg:
-            return decodeJpeg(data, length);
+            if (!decodeJpeg(data, length)) return false;
+            m_eFormat = kFmtJpg;
+            return true;
         case kFmtTiff:
         case kFmtWebp:
             CCLog("CCImage: TIFF and WebP pictures are not supported");

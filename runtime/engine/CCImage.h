@@ -17,11 +17,14 @@ class CCImage : public CCObject {
     // Larger pictures are refused before any pixel memory is taken.
     static constexpr unsigned kMaxDecodeSide = 8192;
 
-    // Main thread: resolves the name through the file utilities and reads it through the file reader.
-    bool initWithImageFile(const char* path);
-    // Any thread: `fullPath` must already be resolved (the loader thread never touches the path cache).
-    bool initWithImageFileThreadSafe(const char* fullPath);
-    bool initWithImageData(const unsigned char* data, std::size_t length);
+    // Main thread: resolves the name through the file utilities and reads it through the file reader
+    // (so enciphered pictures decode too). `format` is only a hint; the content decides.
+    bool initWithImageFile(const char* path, EImageFormat format = kFmtPng);
+    // Any thread: `fullPath` must be absolute (the file utilities resolve names on the main thread only);
+    // a relative path fails.
+    bool initWithImageFileThreadSafe(const char* fullPath, EImageFormat format = kFmtPng);
+    // False for anything but a whole, decodable PNG or JPEG.
+    bool initWithImageData(const void* data, int length, EImageFormat format = kFmtUnKnown);
 
     static EImageFormat detectFormat(const unsigned char* data, std::size_t length);
 
@@ -32,6 +35,8 @@ class CCImage : public CCObject {
     int getBitsPerComponent() const { return m_nBitsPerComponent; }
     bool hasAlpha() const { return m_bHasAlpha; }
     bool isPremultipliedAlpha() const { return m_bPreMulti; }
+    // What the content was, kFmtUnKnown before a successful init.
+    EImageFormat getFormat() const { return m_eFormat; }
 
   private:
     bool decodePng(const unsigned char* data, std::size_t length);
@@ -43,6 +48,7 @@ class CCImage : public CCObject {
     int m_nBitsPerComponent = 0;
     bool m_bHasAlpha = false;
     bool m_bPreMulti = false;
+    EImageFormat m_eFormat = kFmtUnKnown;
 };
 
 NS_CC_END

@@ -10,12 +10,13 @@ NS_CC_BEGIN
 
 namespace {
 
-std::mutex g_logMutex;
+// Never destroyed: detached workers may still log while the process runs its exit handlers.
+std::mutex& g_logMutex = *new std::mutex;
 bool g_echo = true;
 
 std::deque<std::string>& captured() {
-    static std::deque<std::string> lines;
-    return lines;
+    static auto* lines = new std::deque<std::string>;
+    return *lines;
 }
 
 // Cuts at most kMaxLogLen bytes without leaving half a UTF-8 sequence at the end.

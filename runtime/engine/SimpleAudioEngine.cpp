@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "runtime/engine/CCFileUtils.h"
+
 namespace CocosDenshion {
 
 namespace {
@@ -28,7 +30,7 @@ SimpleAudioEngine* SimpleAudioEngine::sharedEngine() {
 void SimpleAudioEngine::record(const std::string& op, const std::string& path, unsigned int soundId,
                                bool loop, float pitch, float pan, float gain) {
     std::lock_guard<std::mutex> lock(recordMutex());
-    records().push_back(Call{op, path, soundId, loop, pitch, pan, gain});
+    records().push_back(Call{op, path, "", soundId, loop, pitch, pan, gain});
 }
 
 std::vector<SimpleAudioEngine::Call> SimpleAudioEngine::recordedCalls() {
@@ -54,6 +56,7 @@ void SimpleAudioEngine::end() {
     e->m_musicPath.clear();
     e->m_musicState = State::Stopped;
     e->m_effects.clear();
+    e->m_fEffectRateScale = 1.0f;  // as a newly created engine
 }
 
 void SimpleAudioEngine::preloadBackgroundMusic(const char* path) {
@@ -97,7 +100,12 @@ void SimpleAudioEngine::setEffectsVolume(float volume) {
 unsigned int SimpleAudioEngine::playEffect(const char* path, bool loop, float pitch, float pan, float gain) {
     unsigned int id = m_nextSoundId++;
     if (m_nextSoundId == 0) m_nextSoundId = 1;
-    record("playEffect", text(path), id, loop, pitch, pan, gain);
+    std::string full = cocos2d::CCFileUtils::sharedFileUtils()->fullPathForFilename(text(path).c_str());
+    record("playEffect", text(path), id, loop, pitch * m_fEffectRateScale, pan, gain);
+    {
+        std::lock_guard<std::mutex> lock(recordMutex());
+        records().back().fullPath = full;
+    }
     // A one-shot effect is heard only for its length; without audio data it is over at once.
     if (loop) m_effects[id] = State::Playing;
     return id;

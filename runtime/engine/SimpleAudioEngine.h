@@ -14,6 +14,7 @@ class SimpleAudioEngine {
     struct Call {
         std::string op;
         std::string path;  // as passed, for the operations that take one
+        std::string fullPath;  // what an effect player handed the platform (resolved by the file utilities)
         unsigned int soundId = 0;
         bool loop = false;
         float pitch = 1.0f, pan = 0.0f, gain = 1.0f;
@@ -36,9 +37,14 @@ class SimpleAudioEngine {
 
     float getEffectsVolume() const { return m_effectsVolume; }
     void setEffectsVolume(float volume);
-    // Returns the new effect's id (never 0).
+    // Returns the new effect's id (never 0). Every effect plays at pitch x the effect rate scale.
     unsigned int playEffect(const char* path, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
                             float gain = 1.0f);
+    // Plays at pitch = scale x the effect rate scale. Defined with the engine additions.
+    unsigned int playEffectWithRateScale(const char* path, bool loop, float scale);
+    // The effect rate scale for later plays (1.0 when the shared engine is created). Defined with the engine
+    // additions.
+    void setAllEffectRateScale(float scale);
     void pauseEffect(unsigned int soundId);
     void pauseAllEffects();
     void resumeEffect(unsigned int soundId);
@@ -68,6 +74,7 @@ class SimpleAudioEngine {
     float m_musicVolume = 1.0f, m_effectsVolume = 1.0f;
     std::map<unsigned int, State> m_effects;
     unsigned int m_nextSoundId = 1;
+    float m_fEffectRateScale = 1.0f;
 };
 
 }  // namespace CocosDenshion

@@ -5,10 +5,11 @@
 #include <mutex>
 
 namespace {
-std::mutex g_mutex;
+// Never destroyed: detached workers may still log while the process runs its exit handlers.
+std::mutex& g_mutex = *new std::mutex;
 bool g_capturing = false;
 bool g_quiet = false;
-std::vector<std::string> g_lines;
+std::vector<std::string>& g_lines = *new std::vector<std::string>;
 }  // namespace
 
 void NSLog(const char* format, ...) {

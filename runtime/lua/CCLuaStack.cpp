@@ -15,6 +15,7 @@ extern "C" {
 
 #include "runtime/engine/CCFileUtils.h"
 #include "runtime/engine/CCLog.h"
+#include "engine-additions/EngineAdditions_luabinding.h"
 #include "engine-additions/WqHelperFunc.h"
 #include "engine-additions/WqHelperFunc_luabinding.h"
 #include "runtime/lua/CCLuaObjcBridge.h"
@@ -267,6 +268,7 @@ bool CCLuaStack::init() {
     installLoaders();
     addModulePaths();
     tolua_Cocos2d_open(L);
+    tolua_EngineAdditions_open(L);
     luaopen_WqHelperFunc_luabinding(L);
     CCLuaObjcBridge::luaopen_luaoc(L);
     lua_settop(L, 0);
