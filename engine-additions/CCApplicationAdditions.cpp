@@ -61,9 +61,9 @@ ccLanguageType CCApplication::getCurrentLanguage() {
         const char* code;
         ccLanguageType type;
     } kCodes[] = {
-        {"en", kLanguageEnglish}, {"fr", kLanguageFrench},    {"it", kLanguageItalian},
-        {"de", kLanguageGerman},  {"es", kLanguageSpanish},   {"nl", kLanguageDutch},
-        {"ru", kLanguageRussian}, {"ko", kLanguageKorean},    {"ja", kLanguageJapanese},
+        {"en", kLanguageEnglish},   {"fr", kLanguageFrench},     {"it", kLanguageItalian},
+        {"de", kLanguageGerman},    {"es", kLanguageSpanish},    {"nl", kLanguageDutch},
+        {"ru", kLanguageRussian},   {"ko", kLanguageKorean},     {"ja", kLanguageJapanese},
         {"hu", kLanguageHungarian}, {"pt", kLanguagePortuguese}, {"ar", kLanguageArabic},
     };
     for (const auto& k : kCodes)

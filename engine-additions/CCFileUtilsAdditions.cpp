@@ -157,7 +157,8 @@ CCDictionary* CCFileUtils::createCCDictionaryWithContentsOfFile(const std::strin
     PlistBuilder builder;
     CCSAXParser parser;
     parser.setDelegator(&builder);
-    if (!parser.parse(reinterpret_cast<const char*>(data.get()), static_cast<unsigned int>(size))) return nullptr;
+    if (!parser.parse(reinterpret_cast<const char*>(data.get()), static_cast<unsigned int>(size)))
+        return nullptr;
     CCDictionary* dict = builder.result();
     if (!dict) return nullptr;
     dict->retain();

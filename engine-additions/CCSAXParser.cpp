@@ -68,10 +68,10 @@ bool decode(std::string_view raw, std::string& out) {
             if (digits.empty()) return false;
             unsigned long cp = 0;
             for (char d : digits) {
-                int v = d >= '0' && d <= '9'   ? d - '0'
+                int v = d >= '0' && d <= '9'          ? d - '0'
                         : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
                         : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
-                                                       : -1;
+                                                      : -1;
                 if (v < 0) return false;
                 cp = cp * (hex ? 16 : 10) + v;
                 if (cp > 0x10FFFF) return false;

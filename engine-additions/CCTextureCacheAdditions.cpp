@@ -42,7 +42,8 @@ CCTexture2D* CCTextureCache::addImage(const char* path) {
     if (CCTexture2D* cached = textureForKey(fullPath.c_str())) return cached;
 
     std::string lower = fullPath;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     if (contains(lower, ".pvr") || contains(lower, ".pkm")) {
         CCLog("CCTextureCache: compressed textures are not supported: %s", path);
         return nullptr;
@@ -53,7 +54,8 @@ CCTexture2D* CCTextureCache::addImage(const char* path) {
     const CCTexture2DPixelFormat savedDefault = CCTexture2D::defaultAlphaPixelFormat();
     if (contains(lower, ".png")) {
         // Keyed by the text the caller wrote, not by the resolved path.
-        CCTexture2D::setDefaultAlphaPixelFormat(static_cast<CCTexture2DPixelFormat>(getTexturesPixelForMat(path)));
+        CCTexture2D::setDefaultAlphaPixelFormat(
+            static_cast<CCTexture2DPixelFormat>(getTexturesPixelForMat(path)));
     } else if (contains(lower, ".jpg") || contains(lower, ".jpeg")) {
         CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGB565);
     }

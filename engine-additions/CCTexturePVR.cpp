@@ -30,7 +30,7 @@ struct Format {
 };
 
 constexpr Format kV2Formats[] = {
-    {0x10, 6, 16, true, false}, {0x11, 7, 16, true, false},  {0x12, 0, 32, true, false},
+    {0x10, 6, 16, true, false},  {0x11, 7, 16, true, false},  {0x12, 0, 32, true, false},
     {0x13, 2, 16, false, false}, {0x15, 1, 24, false, false}, {0x16, 4, 8, false, false},
     {0x17, 5, 16, true, false},  {0x18, 9, 2, true, true},    {0x19, 8, 4, true, true},
     {0x1A, 0, 32, true, false},  {0x1B, 3, 8, true, false},
@@ -41,15 +41,15 @@ constexpr Format kV3Formats[] = {
     {1, 9, 2, true, true},
     {2, 8, 4, false, true},
     {3, 8, 4, true, true},
-    {0x0808080861726762ull, 0, 32, true, false},  // BGRA8888
-    {0x0808080861626772ull, 0, 32, true, false},  // RGBA8888
-    {0x0404040461626772ull, 6, 16, true, false},  // RGBA4444
-    {0x0105050561626772ull, 7, 16, true, false},  // RGBA5551
-    {0x0005060500626772ull, 2, 16, false, false}, // RGB565
-    {0x0008080800626772ull, 1, 24, false, false}, // RGB888
-    {0x0000000800000061ull, 3, 8, true, false},   // A8
-    {0x000000080000006Cull, 4, 8, false, false},  // L8
-    {0x000008080000616Cull, 5, 16, true, false},  // LA88
+    {0x0808080861726762ull, 0, 32, true, false},   // BGRA8888
+    {0x0808080861626772ull, 0, 32, true, false},   // RGBA8888
+    {0x0404040461626772ull, 6, 16, true, false},   // RGBA4444
+    {0x0105050561626772ull, 7, 16, true, false},   // RGBA5551
+    {0x0005060500626772ull, 2, 16, false, false},  // RGB565
+    {0x0008080800626772ull, 1, 24, false, false},  // RGB888
+    {0x0000000800000061ull, 3, 8, true, false},    // A8
+    {0x000000080000006Cull, 4, 8, false, false},   // L8
+    {0x000008080000616Cull, 5, 16, true, false},   // LA88
 };
 
 template <size_t N>
@@ -72,7 +72,8 @@ uint64_t levelBytes(const Format& f, uint32_t width, uint32_t height) {
 
 bool hasSuffixCaseless(const std::string& path, const char* needle) {
     std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return lower.find(needle) != std::string::npos;
 }
 

@@ -34,8 +34,8 @@ int tolua_SimpleAudioEngine_playEffectWithRateScale00(lua_State* L) {
     if (!c) return c.raise();
     auto* self = c.selfObject<SimpleAudioEngine>();
     if (!self) return c.raiseInvalidSelf();
-    return pushNumber(L, self->playEffectWithRateScale(toText(L, 2).c_str(), toBool(L, 3, false),
-                                                       toFloat(L, 4, 1.0f)));
+    return pushNumber(
+        L, self->playEffectWithRateScale(toText(L, 2).c_str(), toBool(L, 3, false), toFloat(L, 4, 1.0f)));
 }
 
 int tolua_SimpleAudioEngine_setAllEffectRateScale00(lua_State* L) {
@@ -60,13 +60,20 @@ int tolua_EngineAdditions_open(lua_State* L) {
         const char* name;
         cocos2d::ccLanguageType value;
     } kLanguages[] = {
-        {"kLanguageEnglish", cocos2d::kLanguageEnglish},       {"kLanguageChinese", cocos2d::kLanguageChinese},
-        {"kLanguageFrench", cocos2d::kLanguageFrench},         {"kLanguageItalian", cocos2d::kLanguageItalian},
-        {"kLanguageGerman", cocos2d::kLanguageGerman},         {"kLanguageSpanish", cocos2d::kLanguageSpanish},
-        {"kLanguageDutch", cocos2d::kLanguageDutch},           {"kLanguageRussian", cocos2d::kLanguageRussian},
-        {"kLanguageKorean", cocos2d::kLanguageKorean},         {"kLanguageJapanese", cocos2d::kLanguageJapanese},
-        {"kLanguageHungarian", cocos2d::kLanguageHungarian},   {"kLanguagePortuguese", cocos2d::kLanguagePortuguese},
-        {"kLanguageArabic", cocos2d::kLanguageArabic},         {"kLanguageChineseTW", cocos2d::kLanguageChineseTW},
+        {"kLanguageEnglish", cocos2d::kLanguageEnglish},
+        {"kLanguageChinese", cocos2d::kLanguageChinese},
+        {"kLanguageFrench", cocos2d::kLanguageFrench},
+        {"kLanguageItalian", cocos2d::kLanguageItalian},
+        {"kLanguageGerman", cocos2d::kLanguageGerman},
+        {"kLanguageSpanish", cocos2d::kLanguageSpanish},
+        {"kLanguageDutch", cocos2d::kLanguageDutch},
+        {"kLanguageRussian", cocos2d::kLanguageRussian},
+        {"kLanguageKorean", cocos2d::kLanguageKorean},
+        {"kLanguageJapanese", cocos2d::kLanguageJapanese},
+        {"kLanguageHungarian", cocos2d::kLanguageHungarian},
+        {"kLanguagePortuguese", cocos2d::kLanguagePortuguese},
+        {"kLanguageArabic", cocos2d::kLanguageArabic},
+        {"kLanguageChineseTW", cocos2d::kLanguageChineseTW},
     };
     for (const auto& language : kLanguages) tolua_constant(L, language.name, language.value);
 

@@ -21,7 +21,8 @@ class WqHelperFunc {
     // empty, or is tagged but does not decipher. `size` (may be null) receives the length, 0 on failure.
     // Any thread for an absolute path (the file utilities resolve and cache relative names on the main
     // thread only).
-    static std::unique_ptr<unsigned char[]> getFileData(const char* path, const char* mode, unsigned long* size);
+    static std::unique_ptr<unsigned char[]> getFileData(const char* path, const char* mode,
+                                                        unsigned long* size);
 
     // The snapshot of the script engine's key and tag the reader deciphers with. The script stack publishes
     // its cipher whenever its key and tag are set or cleared and withdraws it when it dies; a withdrawal by

@@ -299,8 +299,9 @@ class FolderCache {
             const std::string_view walked = key.substr(0, parsed.keyEnds[i] - 1);
             const int next = openOne(current, create, walked, entry, outcome);
             if (next < 0) return -1;
-            fds_.emplace(key.substr(0, parsed.keyEnds[i]), next);
-            current = next;
+            auto [it, added] = fds_.try_emplace(std::string(key.substr(0, parsed.keyEnds[i])), next);
+            if (!added) ::close(next);  // never leak a descriptor, whatever the cache already holds
+            current = it->second;
         }
         return current;
     }

@@ -98,7 +98,8 @@ bool CCBReader::readHeader() {
 bool CCBReader::readStringCache() {
     int count = readInt(false);
     // Every string takes at least its length byte: a larger count is a lie, not a reason to allocate.
-    if (!m_bFailed && static_cast<std::size_t>(count) > m_nLength - m_nCurrent) fail("string count too large");
+    if (!m_bFailed && static_cast<std::size_t>(count) > m_nLength - m_nCurrent)
+        fail("string count too large");
     for (int i = 0; i < count && !m_bFailed; ++i) {
         int length = readInt(false);
         if (m_bFailed) break;
@@ -106,7 +107,8 @@ bool CCBReader::readStringCache() {
             fail("data ends early");
             break;
         }
-        m_strings.emplace_back(reinterpret_cast<const char*>(m_pBytes + m_nCurrent), static_cast<std::size_t>(length));
+        m_strings.emplace_back(reinterpret_cast<const char*>(m_pBytes + m_nCurrent),
+                               static_cast<std::size_t>(length));
         m_nCurrent += static_cast<std::size_t>(length);
     }
     return !m_bFailed;
@@ -115,7 +117,8 @@ bool CCBReader::readStringCache() {
 CCNode* CCBReader::readNodeGraphFromFile(const char* fileName, CCObject* owner) {
     if (!fileName || !*fileName) return nullptr;
     unsigned long size = 0;
-    std::unique_ptr<unsigned char[]> bytes = CCFileUtils::sharedFileUtils()->getFileData(fileName, "rb", &size);
+    std::unique_ptr<unsigned char[]> bytes =
+        CCFileUtils::sharedFileUtils()->getFileData(fileName, "rb", &size);
     if (!bytes) {
         CCLog("CCBReader: cannot read %s", fileName);
         return nullptr;
@@ -164,7 +167,8 @@ CCNode* CCBReader::readNodeGraph(CCNode* parent, unsigned depth) {
     if (m_bFailed || !node) return nullptr;
 
     int children = readInt(false);
-    if (!m_bFailed && static_cast<std::size_t>(children) > m_nLength - m_nCurrent) fail("child count too large");
+    if (!m_bFailed && static_cast<std::size_t>(children) > m_nLength - m_nCurrent)
+        fail("child count too large");
     for (int i = 0; i < children && !m_bFailed; ++i) {
         CCNode* child = readNodeGraph(node, depth + 1);
         if (!child) break;

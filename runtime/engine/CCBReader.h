@@ -5,11 +5,12 @@
 //
 //   file      := magic "QZSF" (4 bytes) · version (u8, 1) · strings · node
 //   strings   := count (uvar) · count × (length (uvar) · UTF-8 bytes)      -- the string cache
-//   node      := class (sref) · propCount (uvar) · propCount × property · childCount (uvar) · childCount × node
+//   node      := class (sref) · propCount (uvar) · propCount × property
+//                · childCount (uvar) · childCount × node
 //   property  := type (u8) · name (sref) · platform (u8) · value
 //
-//   uvar  unsigned LEB128: 7 bits a byte, lowest group first, high bit set on every byte but the last; at most
-//         5 bytes and below 2^31.
+//   uvar  unsigned LEB128: 7 bits a byte, lowest group first, high bit set on every byte but the
+//         last; at most 5 bytes and below 2^31.
 //   svar  a uvar holding the zigzag form of a signed value (0, -1, 1, -2, ... as 0, 1, 2, 3, ...).
 //   sref  a uvar index into the string cache.
 //   f32   IEEE-754 single, 4 bytes.
@@ -23,7 +24,8 @@
 //   2  Point       f32 x · f32 y                  13 Color3       u8 r · u8 g · u8 b
 //   4  ScaleLock   f32 x · f32 y                  18 Text         sref
 //   5  Degrees     f32                            24 String       sref
-//   6  Integer     svar                           26 FloatScale   f32 · u8 kind (0 as is, 1 × resolution scale)
+//   6  Integer     svar                           26 FloatScale   f32 · u8 kind (0 as is,
+//                                                                 1 × resolution scale)
 //   7  Float       f32                            27 FloatXY      f32 x · f32 y
 //   9  Check       u8 (0 false, else true)        28 Sound        sref sound file path
 //

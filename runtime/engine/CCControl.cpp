@@ -13,7 +13,8 @@ CCPoint worldToNode(const CCNode* node, CCPoint p) {
     p = worldToNode(node->getParent(), p);
     const CCSize& size = node->getContentSize();
     const CCPoint& anchor = node->getAnchorPoint();
-    float sx = node->getScaleX() == 0 ? 1 : node->getScaleX(), sy = node->getScaleY() == 0 ? 1 : node->getScaleY();
+    float sx = node->getScaleX() == 0 ? 1 : node->getScaleX(),
+          sy = node->getScaleY() == 0 ? 1 : node->getScaleY();
     return CCPoint((p.x - node->getPosition().x) / sx + anchor.x * size.width,
                    (p.y - node->getPosition().y) / sy + anchor.y * size.height);
 }

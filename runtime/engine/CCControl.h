@@ -49,7 +49,8 @@ class CCControl : public CCNode, public CCTargetedTouchDelegate {
     bool isHighlighted() const { return m_bHighlighted; }
     CCControlState getState() const { return m_eState; }
 
-    void addTargetWithActionForControlEvents(CCObject* target, SEL_CCControlHandler action, CCControlEvent events);
+    void addTargetWithActionForControlEvents(CCObject* target, SEL_CCControlHandler action,
+                                             CCControlEvent events);
     // A null target removes every target of the events; a null action every action of the target.
     void removeTargetWithActionForControlEvents(CCObject* target, SEL_CCControlHandler action,
                                                 CCControlEvent events);

@@ -111,7 +111,8 @@ void CCControlButton::needsLayout() {
     m_backgroundSprite = getBackgroundSpriteForState(m_eState);
 
     CCSize size = m_preferredSize;
-    if ((size.width <= 0 || size.height <= 0) && m_backgroundSprite) size = m_backgroundSprite->getContentSize();
+    if ((size.width <= 0 || size.height <= 0) && m_backgroundSprite)
+        size = m_backgroundSprite->getContentSize();
     setContentSize(size);
     if (m_backgroundSprite) {
         m_backgroundSprite->setPosition(CCPoint(size.width / 2, size.height / 2));

@@ -1,17 +1,21 @@
 #include "runtime/engine/CCImage.h"
 
-#include <png.h>
 // jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+#include <jerror.h>
+#include <png.h>
+
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <csetjmp>
-#include <jpeglib.h>
-#include <jerror.h>
 
+#include "engine-additions/WqHelperFunc.h"
 #include "runtime/engine/CCFileUtils.h"
 #include "runtime/engine/CCLog.h"
-#include "engine-additions/WqHelperFunc.h"
 
 NS_CC_BEGIN
 
@@ -35,7 +39,8 @@ struct JpegError {
 void onJpegMessage(j_common_ptr cinfo, int level) {
     // A cut-off stream is only a warning to the library (it pads the picture with grey); to us it is a
     // broken file.
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JpegError*>(cinfo->err)->truncated = true;
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<JpegError*>(cinfo->err)->truncated = true;
 }
 
 // Plain C style on purpose: nothing with a destructor may live in this frame across the setjmp.
@@ -184,7 +189,8 @@ bool CCImage::decodePng(const unsigned char* data, std::size_t length) {
         png_image_free(&image);
         return false;
     }
-    if (image.width == 0 || image.height == 0 || image.width > kMaxDecodeSide || image.height > kMaxDecodeSide) {
+    if (image.width == 0 || image.height == 0 || image.width > kMaxDecodeSide ||
+        image.height > kMaxDecodeSide) {
         CCLog("CCImage: PNG size %ux%u not supported", image.width, image.height);
         png_image_free(&image);
         return false;
@@ -201,7 +207,8 @@ bool CCImage::decodePng(const unsigned char* data, std::size_t length) {
         // Textures expect premultiplied colour, as the device's own decoder gives it.
         for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
             unsigned a = pixels[i + 3];
-            for (int c = 0; c < 3; ++c) pixels[i + c] = static_cast<unsigned char>((pixels[i + c] * a + 127) / 255);
+            for (int c = 0; c < 3; ++c)
+                pixels[i + c] = static_cast<unsigned char>((pixels[i + c] * a + 127) / 255);
         }
     }
     m_data = std::move(pixels);
@@ -216,7 +223,8 @@ bool CCImage::decodePng(const unsigned char* data, std::size_t length) {
 bool CCImage::decodeJpeg(const unsigned char* data, std::size_t length) {
     unsigned width = 0, height = 0;
     char error[JMSG_LENGTH_MAX + 32] = {0};
-    unsigned char* rgb = decodeJpegRgb(data, static_cast<unsigned long>(length), &width, &height, error, sizeof error);
+    unsigned char* rgb =
+        decodeJpegRgb(data, static_cast<unsigned long>(length), &width, &height, error, sizeof error);
     if (!rgb) {
         CCLog("CCImage: bad JPEG: %s", error);
         return false;

@@ -218,7 +218,8 @@ CCPoint CCNodeLoader::parsePropTypeFloatXY(CCNode*, CCNode*, CCBReader* reader) 
 
 // ---- what a plain node knows
 
-void CCNodeLoader::onHandlePropTypePosition(CCNode* node, CCNode*, const char* name, CCPoint value, CCBReader*) {
+void CCNodeLoader::onHandlePropTypePosition(CCNode* node, CCNode*, const char* name, CCPoint value,
+                                            CCBReader*) {
     if (std::string(name) == "position")
         node->setPosition(value);
     else
@@ -239,7 +240,8 @@ void CCNodeLoader::onHandlePropTypePoint(CCNode* node, CCNode*, const char* name
         unexpectedProperty(name);
 }
 
-void CCNodeLoader::onHandlePropTypeScaleLock(CCNode* node, CCNode*, const char* name, CCPoint value, CCBReader*) {
+void CCNodeLoader::onHandlePropTypeScaleLock(CCNode* node, CCNode*, const char* name, CCPoint value,
+                                             CCBReader*) {
     if (std::string(name) == "scale") {
         node->setScaleX(value.x);
         node->setScaleY(value.y);

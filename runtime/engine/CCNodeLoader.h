@@ -60,8 +60,8 @@ class CCNodeLoader : public CCObject {
                                        CCBReader* reader);
     virtual void onHandlePropTypeCheck(CCNode* node, CCNode* parent, const char* name, bool value,
                                        CCBReader* reader);
-    virtual void onHandlePropTypeSpriteFrame(CCNode* node, CCNode* parent, const char* name, CCTexture2D* value,
-                                             CCBReader* reader);
+    virtual void onHandlePropTypeSpriteFrame(CCNode* node, CCNode* parent, const char* name,
+                                             CCTexture2D* value, CCBReader* reader);
     virtual void onHandlePropTypeByte(CCNode* node, CCNode* parent, const char* name, unsigned char value,
                                       CCBReader* reader);
     virtual void onHandlePropTypeColor3(CCNode* node, CCNode* parent, const char* name, ccColor3B value,

@@ -1,5 +1,6 @@
 #include "runtime/engine/CCObject.h"
 
+#include <atomic>
 #include <cassert>
 
 #include "runtime/engine/CCAutoreleasePool.h"
@@ -8,7 +9,8 @@
 NS_CC_BEGIN
 
 namespace {
-unsigned int g_objectCount = 0;
+// Objects may be made on loader threads (textures), so the id counter is atomic.
+std::atomic<unsigned int> g_objectCount{0};
 }
 
 CCObject::CCObject() : m_uID(++g_objectCount), m_nLuaID(0), m_uReference(1), m_uAutoReleaseCount(0) {}

@@ -163,7 +163,8 @@ void CCTextureCache::startAsync(const std::string& fullPath, CCObject* target, S
 void CCTextureCache::complete(AsyncRequest& request, CCTexture2D* texture) {
     if (request.target && request.selector) (request.target->*request.selector)(texture);
     if (request.handler) {
-        if (g_scriptEventCaller) g_scriptEventCaller(request.handler, "addImageAsync", texture, "CCTexture2D");
+        if (g_scriptEventCaller)
+            g_scriptEventCaller(request.handler, "addImageAsync", texture, "CCTexture2D");
     }
 }
 

@@ -54,7 +54,8 @@ class CCTextureCache : public CCObject {
 
     // How script handlers are called; the script layer installs it (the engine layer knows no script
     // engine). Without it a handler is only released.
-    typedef int (*ScriptEventCaller)(int handler, const char* event, CCObject* source, const char* sourceType);
+    typedef int (*ScriptEventCaller)(int handler, const char* event, CCObject* source,
+                                     const char* sourceType);
     static void setScriptEventCaller(ScriptEventCaller caller);
 
     // Asynchronous loads requested and not yet completed on the main thread.

@@ -1,5 +1,7 @@
 #include "runtime/foundation/NSUserDefaults.h"
 
+#include <strings.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -7,7 +9,6 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <strings.h>
 
 #include "runtime/foundation/NSLog.h"
 #include "runtime/foundation/NSPathUtilities.h"

@@ -19,6 +19,7 @@ extern "C" {
 #include "engine-additions/WqHelperFunc.h"
 #include "engine-additions/WqHelperFunc_luabinding.h"
 #include "runtime/lua/CCLuaObjcBridge.h"
+#include "runtime/lua/LuaControlBindings.h"
 #include "runtime/lua/LuaBinding.h"
 #include "runtime/lua/LuaEngineBindings.h"
 #include "runtime/lua/ZipArchiveReader.h"
@@ -269,6 +270,7 @@ bool CCLuaStack::init() {
     addModulePaths();
     tolua_Cocos2d_open(L);
     tolua_EngineAdditions_open(L);
+    tolua_ControlAdditions_open(L);
     luaopen_WqHelperFunc_luabinding(L);
     CCLuaObjcBridge::luaopen_luaoc(L);
     lua_settop(L, 0);

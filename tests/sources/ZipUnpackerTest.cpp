@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,19 @@ using qz::test::TempDir;
 using qz::test::ZipBuilder;
 using Result = ZipUnpacker::Result;
 namespace fs = std::filesystem;
+
+std::size_t openDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+std::string noise(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+}
 
 class ZipUnpackerTest : public ::testing::Test {
   protected:
@@ -206,6 +222,62 @@ TEST_F(ZipUnpackerTest, FileWhereAFolderIsNeededFails) {
     auto dirOverFile = unpack(ZipBuilder().folder("top").file("top", "x"));
     EXPECT_EQ(dirOverFile.result, Result::FileError) << dirOverFile.error;
     EXPECT_TRUE(fs::is_directory(dir.file("out/top")));
+}
+
+TEST_F(ZipUnpackerTest, EntriesHoppingBetweenManyFoldersLandInTheirOwn) {
+    // Neighbouring entries in different folders, parents reached before and after their children, names
+    // with backslashes, more folders than are kept open at once, and a stored entry far larger than one
+    // read of the archive.
+    ZipBuilder zip;
+    std::vector<std::pair<std::string, std::string>> expected;
+    auto add = [&](const std::string& stored, const std::string& onDisk, std::string bytes) {
+        zip.file(stored, bytes, ZipBuilder::Method::Stored);
+        expected.emplace_back(onDisk, std::move(bytes));
+    };
+    add("deep/a/b/c/one.txt", "deep/a/b/c/one.txt", "1");
+    add("deep/a/two.txt", "deep/a/two.txt", "2");
+    add("deep\\a\\b\\three.txt", "deep/a/b/three.txt", "3");
+    add("deep/x/four.txt", "deep/x/four.txt", "4");
+    add("deep/a/b/c/d/five.txt", "deep/a/b/c/d/five.txt", "5");
+    for (int i = 0; i < 400; ++i) {
+        const std::string path =
+            "p" + std::to_string(i % 200) + "/q" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".txt";
+        add(path, path, "content " + std::to_string(i));
+    }
+    add("deep/a/big.bin", "deep/a/big.bin", noise(700 * 1024 + 13, 7));
+
+    const std::size_t before = openDescriptors();
+    auto out = unpack(zip);
+    ASSERT_TRUE(out.ok()) << out.error;
+    EXPECT_EQ(openDescriptors(), before);  // every folder kept open during the run is closed again
+    EXPECT_EQ(out.filesWritten, expected.size());
+    for (const auto& [path, bytes] : expected) EXPECT_EQ(dir.read("out/" + path), bytes) << path;
+}
+
+TEST_F(ZipUnpackerTest, RunningShortOfDescriptorsGivesUpKeptFoldersInsteadOfFailing) {
+    ZipBuilder zip;
+    for (int i = 0; i < 60; ++i) zip.file("d" + std::to_string(i) + "/e/f.txt", std::to_string(i));
+    ASSERT_TRUE(zip.writeTo(archive()));
+
+    // Leave the run only a handful of free descriptor numbers.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    int free = 0;
+    int limit = 0;
+    while (free < 6) {
+        if (::fcntl(limit, F_GETFD) < 0) ++free;
+        ++limit;
+    }
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(limit);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    auto out = ZipUnpacker::unpack(archive(), target());
+    ::setrlimit(RLIMIT_NOFILE, &old);
+
+    ASSERT_TRUE(out.ok()) << out.error;
+    EXPECT_EQ(out.filesWritten, 60u);
+    EXPECT_EQ(dir.read("out/d0/e/f.txt"), "0");
+    EXPECT_EQ(dir.read("out/d59/e/f.txt"), "59");
 }
 
 }  // namespace
