@@ -44,8 +44,17 @@ CCTexture2D* CCTextureCache::addImage(const char* path) {
     std::string lower = fullPath;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return std::tolower(c); });
-    if (contains(lower, ".pvr") || contains(lower, ".pkm")) {
-        CCLog("CCTextureCache: compressed textures are not supported: %s", path);
+    // Compressed kinds keep their own loaders and the file's own format.
+    if (contains(lower, ".pvr")) {
+        CCTexture2D* result = nullptr;
+        auto* texture = new CCTexture2D();
+        if (texture->initWithPVRFile(fullPath.c_str())) result = cacheTexture(fullPath, texture);
+        texture->release();
+        return result;
+    }
+    if (contains(lower, ".pkm")) {
+        // ETC1 textures exist only on other platforms' GPUs.
+        CCLog("CCTextureCache: ETC textures are not supported on this platform: %s", path);
         return nullptr;
     }
 

@@ -13,6 +13,16 @@ void AsynDownloadMailbox::post(std::unique_ptr<_AsynDownloadMessage> message) {
     _messages.push_back(std::move(message));
 }
 
+void AsynDownloadMailbox::postClosing(std::unique_ptr<_AsynDownloadMessage> message,
+                                      std::atomic<bool>& running) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    running.store(false);
+    if (_closed || !message) {
+        return;
+    }
+    _messages.push_back(std::move(message));
+}
+
 std::unique_ptr<_AsynDownloadMessage> AsynDownloadMailbox::take() {
     std::lock_guard<std::mutex> lock(_mutex);
     if (_messages.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,9 @@ namespace cocos2d::extension {
 class AsynDownloadMailbox {
   public:
     void post(std::unique_ptr<_AsynDownloadMessage> message);
+    // The closing event of a run: running is cleared under the same lock, so whoever takes this message
+    // sees the object idle and may start it again at once.
+    void postClosing(std::unique_ptr<_AsynDownloadMessage> message, std::atomic<bool>& running);
     std::unique_ptr<_AsynDownloadMessage> take();
     // Drops what is queued and everything posted later.
     void close();

@@ -257,10 +257,12 @@ bool asynDownLoad(const AsynDownloadJob& job) {
     const off_t finalSize = ftello(file);
     const bool closed = fclose(file) == 0;
 
-    bool ok = result == CURLE_OK && isSuccessStatus(code) && flushed && closed;
+    // A resume counts only when answered with the range; a 200 with an empty body appended nothing.
+    const bool statusOk = isSuccessStatus(code) && (t.resumeOffset == 0 || code == 206);
+    bool ok = result == CURLE_OK && statusOk && flushed && closed;
     if (result != CURLE_OK) {
         cocos2d::CCLog("download failed: %s (HTTP %ld)", curl_easy_strerror(result), code);
-    } else if (!isSuccessStatus(code)) {
+    } else if (!statusOk) {
         cocos2d::CCLog("download failed: HTTP %ld", code);
     }
     // A server that ignores the range (200) or no longer has it (416) would fail every later resume as well.
@@ -305,27 +307,26 @@ void AsynDownloadJob::post(int32_t type) const {
 }
 
 void downLoadAndUncompressPackage(std::shared_ptr<AsynDownloadJob> job) {
+    auto closing = std::make_unique<_AsynDownloadMessage>();
     if (getDownloadFileInfo(*job) == ProbeResult::NotFound) {
-        job->post(kAsynDownloadErrorFileNotFound);
+        closing->type = kAsynDownloadErrorFileNotFound;
     } else if (!asynDownLoad(*job)) {
-        job->post(kAsynDownloadErrorNetwork);
+        closing->type = kAsynDownloadErrorNetwork;
     } else if (!job->unpack) {
-        job->post(kAsynDownloadSuccess);
+        closing->type = kAsynDownloadSuccess;
     } else {
         job->post(kAsynDownloadUncompress);
         const int result = uncompress(*job);
         // The archive goes also after a failed unpack, so the next start fetches it afresh.
         removeZipFile(*job);
         if (result == 1) {
-            auto message = std::make_unique<_AsynDownloadMessage>();
-            message->type = kAsynDownloadSuccess;
-            message->searchPath = job->storagePath;
-            job->shared->mailbox->post(std::move(message));
+            closing->type = kAsynDownloadSuccess;
+            closing->searchPath = job->storagePath;
         } else {
-            job->post(result == -1 ? kAsynDownloadZipNotFound : kAsynDownloadErrorUncompress);
+            closing->type = result == -1 ? kAsynDownloadZipNotFound : kAsynDownloadErrorUncompress;
         }
     }
-    job->shared->running.store(false);
+    job->shared->mailbox->postClosing(std::move(closing), job->shared->running);
 }
 
 }  // namespace cocos2d::extension

@@ -38,8 +38,8 @@ struct AsynDownloadJob {
     std::string localFile() const { return storagePath + fileName; }
 };
 
-// Worker body: header probe, body transfer, unpack; posts exactly one closing event and then clears the
-// running state. Runs on its own detached thread.
+// Worker body: header probe, body transfer, unpack; posts exactly one closing event, clearing the running
+// state in the same step. Runs on its own detached thread.
 void downLoadAndUncompressPackage(std::shared_ptr<AsynDownloadJob> job);
 
 }  // namespace cocos2d::extension

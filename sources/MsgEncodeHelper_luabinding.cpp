@@ -13,7 +13,8 @@ int tolua_MsgEncodeHelper_luabinding_MsgEncodeHelper_decode00(lua_State* L) {
     c.classTable(kClass).string().number().end();
     if (!c) return c.raise();
     const int len = qz::lua::toInt(L, 3);
-    return qz::lua::pushBytes(L, MsgEncodeHelper::decode(qz::lua::toText(L, 2), len));
+    // Every byte of data: a scrambled body may hold zero bytes, and unscrambling it must see all of them.
+    return qz::lua::pushBytes(L, MsgEncodeHelper::decode(qz::lua::toBytes(L, 2), len));
 }
 
 }  // namespace
@@ -21,6 +22,7 @@ int tolua_MsgEncodeHelper_luabinding_MsgEncodeHelper_decode00(lua_State* L) {
 int tolua_MsgEncodeHelper_luabinding_open(lua_State* L) {
     tolua_open(L);
     tolua_usertype(L, kClass);
+    qz::lua::addTypeMapping<MsgEncodeHelper>(kClass);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
     tolua_cclass(L, kClass, kClass, "", nullptr);

@@ -3,6 +3,7 @@
 #include "runtime/engine/CCDirector.h"
 #include "runtime/engine/CCLog.h"
 #include "runtime/engine/CCScheduler.h"
+#include "runtime/engine/CCScriptSupport.h"
 #include "runtime/lua/LuaBinding.h"
 #include "sources/TcpMgr.h"
 #include "sources/TcpThread.h"
@@ -20,6 +21,11 @@ TcpHelper::TcpHelper() {
 }
 
 int TcpHelper::connectServer(int handler, const std::string& host, int port) {
+    // The replaced id is never called again; release it so that its function does not stay referenced.
+    if (handler_ != 0 && handler_ != handler) {
+        if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine())
+            engine->removeScriptHandler(handler_);
+    }
     handler_ = handler;
     TcpMgr::shared()->connectServer(host, port);
     return 1;

@@ -114,12 +114,14 @@ void TcpThread::runConnection() {
         stopWith(-2);
         return;
     }
-    curl_easy_setopt(curl_, CURLOPT_URL, conn_->host.c_str());
-    curl_easy_setopt(curl_, CURLOPT_PORT, static_cast<long>(conn_->port));
+    // A refused URL or port (outside 0..65535) must fail the connect, not fall back to libcurl's default.
+    const long port = conn_->port;
+    const bool addressTaken = curl_easy_setopt(curl_, CURLOPT_URL, conn_->host.c_str()) == CURLE_OK &&
+                              curl_easy_setopt(curl_, CURLOPT_PORT, port) == CURLE_OK;
     curl_easy_setopt(curl_, CURLOPT_CONNECT_ONLY, 1L);
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl_, CURLOPT_TIMEOUT, 30L);
-    if (curl_easy_perform(curl_) != CURLE_OK) {
+    if (!addressTaken || curl_easy_perform(curl_) != CURLE_OK) {
         stopWith(-3);
         return;
     }

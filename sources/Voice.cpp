@@ -92,10 +92,10 @@ bool Voice::recordVoice() {
 }
 
 bool Voice::stopRecordVoice() {
+    // Without a recorder nothing was recorded: the duration is 0.
     const std::shared_ptr<AVAudioRecorder>& shared = recorder();
-    if (!shared) return false;
-    duration_ = static_cast<float>(shared->currentTime());
-    shared->stop();
+    duration_ = shared ? static_cast<float>(shared->currentTime()) : 0.0f;
+    if (shared) shared->stop();
     CCLog("=========录音成功与否%f", duration_);
     if (duration_ < kMinimumSeconds) return false;
     // wav2amr is true when nothing was encoded.

@@ -160,17 +160,15 @@ void VoiceMgr::schedulePoll(SEL_SCHEDULE poll) {
     scheduler()->scheduleSelector(poll, this, 0, kCCRepeatForever, 0, false);
 }
 
-Request* VoiceMgr::takeFinished(Request*& slot, SEL_SCHEDULE poll) {
-    if (!slot || !slot->isDone()) return nullptr;
+bool VoiceMgr::finished(Request* request, SEL_SCHEDULE poll) {
+    if (!request || !request->isDone()) return false;
     scheduler()->unscheduleSelector(poll, this);
-    Request* request = slot;
-    slot = nullptr;
-    return request;
+    return true;
 }
 
 void VoiceMgr::recognitionUpdate(float) {
-    Request* request = takeFinished(m_upload, schedule_selector(VoiceMgr::recognitionUpdate));
-    if (!request) return;
+    Request* request = m_upload;
+    if (!finished(request, schedule_selector(VoiceMgr::recognitionUpdate))) return;
     if (request->handler != -1) {
         if (request->status != 200) CCLog("返回码不为200");
         CCLuaValueDict dict;
@@ -186,12 +184,14 @@ void VoiceMgr::recognitionUpdate(float) {
         qz::lua::callHandler(request->handler, dict);
         releaseHandler(request->handler);
     }
+    // The slot stays taken while the handler runs: an upload started from inside it is ignored.
+    m_upload = nullptr;
     request->release();
 }
 
 void VoiceMgr::downUpdate(float) {
-    Request* request = takeFinished(m_download, schedule_selector(VoiceMgr::downUpdate));
-    if (!request) return;
+    Request* request = m_download;
+    if (!finished(request, schedule_selector(VoiceMgr::downUpdate))) return;
     if (request->handler != -1) {
         if (request->status != 200) {
             CCLog("返回码不为200");
@@ -204,6 +204,8 @@ void VoiceMgr::downUpdate(float) {
         qz::lua::callHandler(request->handler, dict);
         releaseHandler(request->handler);
     }
+    // As for uploads: a download started from inside the handler is ignored.
+    m_download = nullptr;
     request->release();
 }
 

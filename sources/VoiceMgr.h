@@ -53,8 +53,8 @@ class VoiceMgr : public cocos2d::CCObject {
   private:
     VoiceMgr();
     void schedulePoll(cocos2d::SEL_SCHEDULE poll);
-    // Takes the finished request out of its slot, so a new one may start from inside the handler.
-    Request* takeFinished(Request*& slot, cocos2d::SEL_SCHEDULE poll);
+    // Whether `request` (a slot's content) has finished; its poll is then stopped.
+    bool finished(Request* request, cocos2d::SEL_SCHEDULE poll);
 
     std::string m_voicePath;
     Voice* m_voice = nullptr;

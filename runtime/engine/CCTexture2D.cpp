@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine-additions/CCTexturePVR.h"
 #include "runtime/engine/CCLog.h"
 
 NS_CC_BEGIN
@@ -99,6 +100,23 @@ bool CCTexture2D::initWithData(const unsigned char* data, bool hasAlpha, CCTextu
     m_uPixelsHigh = pixelsHigh;
     m_tContentSize = contentSize;
     return true;
+}
+
+bool CCTexture2D::initWithPVRFile(const char* file) {
+    auto* pvr = new CCTexturePVR();
+    const bool ok = file && pvr->initWithContentsOfFile(file);
+    if (ok) {
+        m_pixels.clear();
+        m_ePixelFormat = static_cast<CCTexture2DPixelFormat>(pvr->getFormat());
+        m_uPixelsWide = pvr->getWidth();
+        m_uPixelsHigh = pvr->getHeight();
+        m_tContentSize = CCSize(static_cast<float>(m_uPixelsWide), static_cast<float>(m_uPixelsHigh));
+        m_bHasPremultipliedAlpha = false;
+    } else {
+        CCLog("CCTexture2D: cannot load PVR image %s", file ? file : "");
+    }
+    pvr->release();
+    return ok;
 }
 
 NS_CC_END

@@ -41,6 +41,9 @@ class CCTexture2D : public CCObject {
     // `data`: RGBA8888 (4 bytes a pixel) or RGB888 (3) rows, converted to `format`.
     bool initWithData(const unsigned char* data, bool hasAlpha, CCTexture2DPixelFormat format,
                       unsigned pixelsWide, unsigned pixelsHigh, const CCSize& contentSize);
+    // A PVR texture file (plain, ".ccz" or ".gz") through the PVR loader; its format and size are the
+    // file's, and no pixels are kept (compressed data would only be uploaded).
+    bool initWithPVRFile(const char* file);
 
     // Main thread only.
     static void setDefaultAlphaPixelFormat(CCTexture2DPixelFormat format);

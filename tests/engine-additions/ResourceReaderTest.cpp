@@ -17,6 +17,8 @@
 #include "runtime/engine/CCFileUtils.h"
 #include "runtime/engine/CCImage.h"
 #include "runtime/engine/CCString.h"
+#include "runtime/engine/CCTexture2D.h"
+#include "runtime/engine/CCTextureCache.h"
 #include "tests/support/LuaTest.h"
 #include "tests/support/TempDir.h"
 
@@ -227,6 +229,24 @@ TEST_F(ResourceReaderTest, LoadersOutsideTheListReadTaggedFilesAsTheyAre) {
     EXPECT_EQ(ZipUtils::ccInflateGZipFile(dir.file("tagged.pvr.gz").c_str(), &out), -1);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(CCTexturePVR::create(dir.file("tagged.pvr.gz").c_str()), nullptr);
+}
+
+TEST_F(ResourceReaderTest, TextureCacheHandsPvrFilesToThePvrLoader) {
+    put("sheet.pvr.ccz", fixtures::ccz(fixtures::pvrV3()), true);
+    put("garbage.pvr", "not a texture");
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    // Neither the table nor the default applies: the file names its own format.
+    cache->setTexturesPixelForMat("sheet.pvr.ccz", kCCTexture2DPixelFormat_RGBA4444);
+    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGB5A1);
+    CCTexture2D* texture = cache->addImage("sheet.pvr.ccz");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getPixelFormat(), kCCTexture2DPixelFormat_RGB565);
+    EXPECT_EQ(texture->getContentSize(), CCSize(8, 2));
+    EXPECT_EQ(cache->addImage("sheet.pvr.ccz"), texture);
+    EXPECT_EQ(cache->addImage("garbage.pvr"), nullptr);
+    EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), kCCTexture2DPixelFormat_RGB5A1);
+    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_Default);
+    cache->removeAllTextures();
 }
 
 TEST_F(ResourceReaderTest, LoaderThreadsReadWhileTheKeyChanges) {

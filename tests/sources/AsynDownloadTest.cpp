@@ -111,15 +111,20 @@ TEST_F(AsynDownloadScriptTest, ProbeAnswering404EndsTheRunWithoutAGet) {
     options.headNotFound = true;
     peer.addFile("/gone.zip", "whatever", options);
 
-    start(peer.url("/gone.zip"));
+    setGlobal("URL", peer.url("/gone.zip"));
+    // Idle again by the time the script hears the closing event: a start from the handler is accepted.
+    run("dl = AsynDownload:new_local(URL, DIR)\n"
+        "dl:registerScriptHandler(function(e)\n"
+        "  record(e)\n"
+        "  if again == nil then again = dl:startDownLoad() end\n"
+        "end)\n"
+        "started = dl:startDownLoad()\n");
     EXPECT_EQ("true", global("started"));
-    ASSERT_TRUE(waitForClosing());
+    ASSERT_TRUE(waitForClosing(2));
 
-    EXPECT_EQ(Strings{"errorFileNotFound"}, events());
-    EXPECT_EQ(0u, peer.requestCount("GET"));
-    // Idle again: a new start is accepted.
-    run("again = dl:startDownLoad()");
+    EXPECT_EQ((Strings{"errorFileNotFound", "errorFileNotFound"}), events());
     EXPECT_EQ("true", global("again"));
+    EXPECT_EQ(0u, peer.requestCount("GET"));
 }
 
 TEST_F(AsynDownloadScriptTest, UrlEndingInSlashCannotCreateTheFile) {
@@ -268,17 +273,30 @@ TEST_F(AsynDownloadScriptTest, ServerIgnoringTheRangeResetsTheFileForTheNextStar
     FileOptions ignore;
     ignore.ignoreRange = true;
     peer.addFile("/r.bin", bytes, ignore);
-    ASSERT_TRUE(dir.write("r.bin", bytes.substr(0, 600)));
+    // A 200 without a body to the resume: nothing is appended, yet it is no answer to the range either.
+    peer.addHandler("/e.bin", [bytes](const HttpRequest& r) {
+        HttpResponse response;
+        if (r.method == "HEAD") {
+            response.headers = {{"Content-Length", "1000"}};
+        } else if (!r.hasHeader("Range")) {
+            response.body = bytes;
+        }
+        return response;
+    });
+    for (const char* name : {"r.bin", "e.bin"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(dir.write(name, bytes.substr(0, 600)));
+        run("events = {}");
+        start(peer.url(std::string("/") + name));
+        ASSERT_TRUE(waitForClosing());
+        EXPECT_EQ(Strings{"errorNetwork"}, outcome());
+        EXPECT_EQ(std::string(), dir.read(name));
 
-    start(peer.url("/r.bin"));
-    ASSERT_TRUE(waitForClosing());
-    EXPECT_EQ(Strings{"errorNetwork"}, outcome());
-    EXPECT_EQ(std::string(), dir.read("r.bin"));
-
-    run("events = {} dl:startDownLoad()");
-    ASSERT_TRUE(waitForClosing());
-    EXPECT_EQ(Strings{"success"}, outcome());
-    EXPECT_EQ(bytes, dir.read("r.bin"));
+        run("events = {} dl:startDownLoad()");
+        ASSERT_TRUE(waitForClosing());
+        EXPECT_EQ(Strings{"success"}, outcome());
+        EXPECT_EQ(bytes, dir.read(name));
+    }
 }
 
 TEST_F(AsynDownloadScriptTest, CompletenessNeedsAKnownSize) {

@@ -16,6 +16,7 @@ extern "C" {
 #include "runtime/engine/CCScheduler.h"
 #include "runtime/foundation/NSRunLoop.h"
 #include "runtime/lua/CCLuaEngine.h"
+#include "runtime/lua/tolua_fix.h"
 #include "sources/MsgEncodeHelper.h"
 #include "sources/MsgEncodeHelper_luabinding.h"
 #include "sources/TcpHelper.h"
@@ -148,6 +149,7 @@ TEST_F(TcpHelperScriptTest, SentMsgRefusesABodyThatCanNeverBeWrittenAndTheLinkGo
 TEST_F(TcpHelperScriptTest, ANewHandlerReplacesTheOldOne) {
     FramePeer peer;
     connect(peer);
+    const int oldHandler = TcpHelper::newTcp()->getHandler();
     run("other = ''\n"
         "assert(tcp:connectServer(function(t) other = other .. t.name .. ';' end, '127.0.0.1', " +
         std::to_string(peer.port()) + ") == 1)");
@@ -156,6 +158,10 @@ TEST_F(TcpHelperScriptTest, ANewHandlerReplacesTheOldOne) {
     run("tcp:sentMsg(1, 0, 0, 'x')");
     ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return global("other").ends_with("success;"); }, 5));
     EXPECT_EQ(global("log"), "");
+    // The replaced handler id is released from the registry.
+    toluafix_get_function_by_refid(L, oldHandler);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_pop(L, 1);
 }
 
 TEST_F(TcpHelperScriptTest, DecodeScramblesAndUnscramblesInScripts) {
@@ -167,7 +173,11 @@ TEST_F(TcpHelperScriptTest, DecodeScramblesAndUnscramblesInScripts) {
         "assert(MsgEncodeHelper:decode(s, -1) == '')\n"
         "assert(MsgEncodeHelper:decode(s, 5) == once:sub(1, 5))\n"
         "assert(MsgEncodeHelper:decode(s, 1000) == once)\n"
-        "assert(MsgEncodeHelper:decode(s, 3.9) == once:sub(1, 3))");
+        "assert(MsgEncodeHelper:decode(s, 3.9) == once:sub(1, 3))\n"
+        // Zero bytes inside data are unscrambled too, so binary bodies make the round trip.
+        "b = 'x\\0y\\0z'\n"
+        "twice = MsgEncodeHelper:decode(MsgEncodeHelper:decode(b, #b), #b)\n"
+        "assert(twice == b, 'zero bytes cut: ' .. #twice)");
     // A byte equal to its key byte scrambles to zero; the result keeps it.
     const std::string zeroMaker = MsgEncodeHelper::decode(std::string(1, '\0'), 1);
     lua_pushlstring(L, zeroMaker.data(), 1);

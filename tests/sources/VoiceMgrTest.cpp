@@ -429,19 +429,34 @@ TEST_F(VoiceMgrTest, AWorkerThatCannotStartIsReportedAndFreesItsSlot) {
     EXPECT_EQ(eval("events[3].name .. ' ' .. events[4].name"), "success success");
 }
 
-TEST_F(VoiceMgrTest, AHandlerMayStartTheNextRequest) {
+TEST_F(VoiceMgrTest, ARequestLastsUntilItsHandlerHasReturned) {
     peer.addFile("/c/1.amr", "#!AMR\n");
     peer.addFile("/c/2.amr", "#!AMR\n");
+    serveRecognition(peer, "text");
+    ASSERT_TRUE(dir.write("voice/ok.amr", "#!AMR\n"));
     setGlobal("SECOND", peer.url("/c/2.amr"));
+    setGlobal("ASR", peer.url("/asr"));
+    setGlobal("FILE", dir.file("voice/ok.amr"));
     setGlobal("URL", peer.url("/c/1.amr"));
+    // Each handler starts another request of its own kind: still running, so ignored.
     ASSERT_EQ(run("mgr:downVoice(URL, DIR, function(e)\n"
                   "  record(e)\n"
                   "  mgr:downVoice(SECOND, DIR, record)\n"
+                  "end)\n"
+                  "mgr:recognitionVoice(ASR, FILE, function(e)\n"
+                  "  record(e)\n"
+                  "  mgr:recognitionVoice(ASR, FILE, record)\n"
                   "end)"),
               "");
     ASSERT_TRUE(waitForEvents(2));
-    EXPECT_EQ(event(2, "url"), peer.url("/c/2.amr"));
-    EXPECT_EQ(event(2, "name"), "success");
+    EXPECT_EQ(eval("events[1].name .. ' ' .. events[2].name"), "success success");
+    EXPECT_EQ(peer.requestCount(), 2u);
+    EXPECT_FALSE(dir.exists("voice/c_2.amr.amr"));
+
+    download(peer.url("/c/2.amr"), dir.file("voice/"));
+    ASSERT_TRUE(waitForEvents(3)) << "the slot is free once the handler has returned";
+    EXPECT_EQ(event(3, "url"), peer.url("/c/2.amr"));
+    EXPECT_EQ(event(3, "name"), "success");
 }
 
 TEST(VoiceDownloadPath, FollowsTheLastTwoSegmentsOfTheUrl) {

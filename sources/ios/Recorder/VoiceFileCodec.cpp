@@ -164,15 +164,17 @@ VoiceCodecStatus skipToData(FILE* file, int64_t* dataBytes) {
         return VoiceCodecStatus::BadHeader;
     }
     pos += sizeof riff;
-    // Every step moves at least 8 bytes forward and no step passes the end, so this ends on any input.
-    for (;;) {
+    // The first chunk is the format chunk and is skipped by its size whatever it is called; the samples
+    // follow the first "data" chunk after it. Every step moves at least 8 bytes forward and no step passes
+    // the end, so this ends on any input.
+    for (bool formatChunk = true;; formatChunk = false) {
         unsigned char chunk[8];
         if (end - pos < off_t(sizeof chunk) || std::fread(chunk, 1, sizeof chunk, file) != sizeof chunk) {
             return VoiceCodecStatus::BadChunk;
         }
         pos += sizeof chunk;
         const int64_t size = readLE32(chunk + 4);
-        if (std::memcmp(chunk, "data", 4) == 0) {
+        if (!formatChunk && std::memcmp(chunk, "data", 4) == 0) {
             *dataBytes = std::min<int64_t>(size, end - pos);
             return VoiceCodecStatus::Ok;
         }
@@ -342,11 +344,9 @@ int EncodeWAVEFileToAMRFile(const char* wav, const char* amr, int channels, int 
     int frames = 0;
     short samples[kAmrSamplesPerFrame];
     unsigned char encoded[64];
-    // A partial last frame is dropped.
-    for (int64_t left = dataBytes / kAmrSamplesPerFrame; left > 0; --left) {
-        if (ReadPCMFrame(samples, in.get(), channels, bits) == 0) {
-            break;
-        }
+    // Samples run to the end of the file, whatever the data chunk's size says: a recorder stopped before it
+    // could finish its header leaves a size that is too small. A partial last frame is dropped.
+    while (ReadPCMFrame(samples, in.get(), channels, bits) != 0) {
         const int n = Encoder_Interface_Encode(encoder.state, MR122, samples, encoded, 0);
         if (n <= 0 || n > int(sizeof encoded)) {
             return fail(status, VoiceCodecStatus::CodecFailed);

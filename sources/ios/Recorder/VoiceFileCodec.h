@@ -38,9 +38,11 @@ int EncodeWAVEFileToAMRFile(const char* wav, const char* amr, int channels, int 
 // Frames decoded into a 16-bit mono 8000 Hz WAV (0 on failure, with nothing left under `wav`).
 int DecodeAMRFileToWAVEFile(const char* amr, const char* wav, VoiceCodecStatus* status = nullptr);
 
-// Positions `file` (just opened, at offset 0) at its sample data. Returns the number of sample bytes, which
-// is the "data" chunk's size bounded by the end of the file, or -1 when the file is not RIFF/WAVE, a chunk
-// before "data" runs past the end of the file, or there is no "data" chunk.
+// Positions `file` (just opened, at offset 0) at its sample data: past the RIFF header, the first chunk (the
+// format chunk, whatever its name) and any chunks up to the next "data" chunk's header. Returns that chunk's
+// declared size bounded by the end of the file, or -1 when the file is not RIFF/WAVE, a chunk before "data"
+// runs past the end of the file, or there is no "data" chunk. The encoder reads samples to the end of the
+// file regardless of the size.
 int64_t SkipToPCMAudioData(FILE* file);
 
 // Reads one frame of 160 samples (mono 8-bit only) into `samples`, each unsigned sample shifted left by 7.

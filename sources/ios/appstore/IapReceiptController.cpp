@@ -31,14 +31,16 @@ struct Verdict {
 };
 
 // Tested in order; the first match decides. Only these three finish a transaction.
+// clang-format off
 constexpr Verdict kVerdicts[] = {
-    {"0", "收据验证失败", false},
-    {"-1", "收据验证未知错误", false},
-    {"-2", "收据验证产品不存在", false},
-    {"-3", "重复通知", true},
-    {"error repeat", "重复通知", true},
-    {"1", "验证收据通过", true},
+    {"0",            "收据验证失败",       false},
+    {"-1",           "收据验证未知错误",   false},
+    {"-2",           "收据验证产品不存在", false},
+    {"-3",           "重复通知",           true},
+    {"error repeat", "重复通知",           true},
+    {"1",            "验证收据通过",       true},
 };
+// clang-format on
 constexpr Verdict kOtherVerdict = {"", "返回异常！", false};
 
 const Verdict& verdictFor(const char* result) {
@@ -97,8 +99,8 @@ bool IapReceiptController::initController() {
     CCDirector::sharedDirector()->getScheduler()->scheduleSelector(
         schedule_selector(IapReceiptController::updateCheckReceipt), this, kCheckInterval, false);
     CCNotificationCenter* center = CCNotificationCenter::sharedNotificationCenter();
-    center->addObserver(this, callfuncO_selector(IapReceiptController::postReceiptToGameServer), kCheckReceipt,
-                        nullptr);
+    center->addObserver(this, callfuncO_selector(IapReceiptController::postReceiptToGameServer),
+                        kCheckReceipt, nullptr);
     center->addObserver(this, callfuncO_selector(IapReceiptController::receiveProducetsBuyResult),
                         kBuyProducts, nullptr);
     QzIapController::sharedController();

@@ -32,7 +32,8 @@ int tolua_IapReceiptController_luabinding_IapReceiptController_registerScriptHan
     return 0;
 }
 
-int tolua_IapReceiptController_luabinding_IapReceiptController_receierReceiptCheckResultByLua00(lua_State* L) {
+int tolua_IapReceiptController_luabinding_IapReceiptController_receierReceiptCheckResultByLua00(
+    lua_State* L) {
     qz::lua::Check c(L, "receierReceiptCheckResultByLua");
     c.self(kClass).string().end();
     if (!c) return c.raise();
@@ -80,8 +81,9 @@ int tolua_IapReceiptController_luabinding_open(lua_State* L) {
     tolua_function(L, "Shared", tolua_IapReceiptController_luabinding_IapReceiptController_Shared00);
     tolua_function(L, "registerScriptHandler",
                    tolua_IapReceiptController_luabinding_IapReceiptController_registerScriptHandler00);
-    tolua_function(L, "receierReceiptCheckResultByLua",
-                   tolua_IapReceiptController_luabinding_IapReceiptController_receierReceiptCheckResultByLua00);
+    tolua_function(
+        L, "receierReceiptCheckResultByLua",
+        tolua_IapReceiptController_luabinding_IapReceiptController_receierReceiptCheckResultByLua00);
     tolua_function(L, "buyIapItem", tolua_IapReceiptController_luabinding_IapReceiptController_buyIapItem00);
     tolua_function(L, "restoreCompletedTransactions",
                    tolua_IapReceiptController_luabinding_IapReceiptController_restoreCompletedTransactions00);

@@ -59,9 +59,10 @@ FailureText failureText(int code) {
             return {"error.code = SKErrorPaymentNotAllowed , this device is not allowed to make the payment",
                     "购买失败,该设备不允许购买!"};
         case SKErrorStoreProductNotAvailable:
-            return {"error.code = SKErrorStoreProductNotAvailable , Product is not available in the current "
-                    "storefront",
-                    "购买失败,购买产品不存在!"};
+            return {
+                "error.code = SKErrorStoreProductNotAvailable , Product is not available in the current "
+                "storefront",
+                "购买失败,购买产品不存在!"};
         default:
             return {nullptr, "购买失败!"};
     }
@@ -170,7 +171,8 @@ void QzIapController::checkReceiptForArray() {
     if (payArray_.empty()) return;
     curTransaction_ = payArray_.back();
     NSLog("QzIapController: checking the receipt of transaction %s of %s",
-          curTransaction_->transactionIdentifier().c_str(), dateText(curTransaction_->transactionDate()).c_str());
+          curTransaction_->transactionIdentifier().c_str(),
+          dateText(curTransaction_->transactionDate()).c_str());
     putStringToItunes(curTransaction_->transactionReceipt());
 }
 

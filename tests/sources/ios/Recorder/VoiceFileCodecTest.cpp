@@ -217,6 +217,8 @@ TEST(VoiceFileCodec, RefusesMalformedWavFiles) {
              VoiceCodecStatus::BadChunk},
             {"cut inside a chunk header", cutInChunkHeader, VoiceCodecStatus::BadChunk},
             {"no data chunk", fmtOnly, VoiceCodecStatus::BadChunk},
+            {"data chunk in place of the format chunk", riffWave({{"data", samples}}),
+             VoiceCodecStatus::BadChunk},
         },
         false);
 }
@@ -245,10 +247,10 @@ TEST(VoiceFileCodec, TruncatedFilesKeepWhatWasWhole) {
     EXPECT_EQ(status, VoiceCodecStatus::Ok);
     EXPECT_EQ(readFile(dir.file("cut.amr")).size(), 6u + 4 * 32);
 
-    // A data chunk followed by another chunk ends at its declared size.
-    writeFile(dir.file("tail.wav"),
-              riffWave({{"fmt ", pcmFormatBody()}, {"data", samples}, {"LIST", Bytes(400, 9)}}));
-    EXPECT_EQ(EncodeWAVEFileToAMRFile(dir.file("tail.wav").c_str(), dir.file("tail.amr").c_str(), 1, 8), 5);
+    // A data size written too small (a recorder that never finished its header) loses no samples.
+    Chunk understated{"data", samples, 0};
+    writeFile(dir.file("short.wav"), riffWave({{"fmt ", pcmFormatBody()}, understated}));
+    EXPECT_EQ(EncodeWAVEFileToAMRFile(dir.file("short.wav").c_str(), dir.file("short.amr").c_str(), 1, 8), 5);
 }
 
 }  // namespace
