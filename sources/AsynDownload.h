@@ -46,8 +46,8 @@ class AsynDownload {
     class ThreadHelper;
     struct Shared;
 
-    // Limits of the network transfers. Verification of TLS peers cannot be turned off; caFile only adds the
-    // certificate authorities to trust (empty: the system's).
+    // Limits of the network transfers. Verification of TLS peers cannot be turned off; caFile only chooses
+    // the certificate authorities to trust in place of the system's (empty: the system's).
     struct TransferSettings {
         long probeTimeoutSeconds = 15;
         long connectTimeoutSeconds = 10;
