@@ -143,12 +143,20 @@ bool downloadFile(DownloadMgr::State& state, const DownloadMgr::TransferSettings
 // Unpacks into the root folder; a file entry needs a directory entry of its own for its folder. The
 // archive is deleted only after a successful unpack.
 bool uncompress(const std::string& root, const std::string& path) {
+    struct stat archive {};
+    const bool archiveKnown = ::lstat(path.c_str(), &archive) == 0;
     qz::ZipUnpacker::Options options;
     options.createParentFolders = false;
     const qz::ZipUnpacker::Outcome outcome = qz::ZipUnpacker::unpack(path, root, options);
     if (!outcome.ok()) {
         cocos2d::CCLog("DownloadMgr: cannot unpack %s: %s", path.c_str(), outcome.error.c_str());
         return false;
+    }
+    // An entry of the same name replaces the archive; that file is the unpacked data, not the archive.
+    struct stat now {};
+    if (archiveKnown && ::lstat(path.c_str(), &now) == 0 &&
+        (now.st_ino != archive.st_ino || now.st_dev != archive.st_dev)) {
+        return true;
     }
     if (::unlink(path.c_str()) != 0) {
         cocos2d::CCLog("DownloadMgr: cannot remove %s", path.c_str());

@@ -10,6 +10,7 @@ extern "C" {
 #include "sources/TcpHelper_luabinding.h"
 #include "sources/UnionInterfaceMgr_luabinding.h"
 #include "sources/VoiceMgr_luabinding.h"
+#include "sources/ios/appstore/IapReceiptController_luabinding.h"
 
 // The modules in the order the boot opens them. A module not yet part of this build is left out of the table;
 // the order of the others is kept.
@@ -28,6 +29,7 @@ const Opener kModules[] = {
     luaopen_AsynDownload_luabinding,
     luaopen_UnionInterfaceMgr_luabinding,
     luaopen_VoiceMgr_luabinding,
+    luaopen_IapReceiptController_luabinding,
 };
 
 }  // namespace

@@ -464,6 +464,19 @@ TEST_F(DownloadMgrScriptTest, ZipBatchUnpacksEachArchiveBeforeItsSucceedAndDelet
     EXPECT_FALSE(home.exists("murloDL/empty.zip"));
 }
 
+TEST_F(DownloadMgrScriptTest, EntryNamedLikeItsArchiveSurvivesTheArchivesRemoval) {
+    ZipBuilder zip;
+    zip.file("same.zip", "inner bytes").file("other.txt", "other");
+    peer.addFile("/same.zip", zip.bytes());
+    add(peer.url("/same.zip"), "", "same.zip");
+    run("mgr:startDownloadZip()");
+    ASSERT_TRUE(waitIdle());
+
+    EXPECT_EQ(Strings{"succeed"}, nonProgress());
+    EXPECT_EQ("other", home.read("murloDL/other.txt"));
+    EXPECT_EQ("inner bytes", home.read("murloDL/same.zip")) << "only the archive itself is deleted";
+}
+
 TEST_F(DownloadMgrScriptTest, FailedUnpackEndsTheBatchAndKeepsTheArchive) {
     ZipBuilder noFolder, slipUp, slipAbsolute, badCrc;
     noFolder.file("e/x.txt", "needs a folder entry");
