@@ -1,8 +1,11 @@
 #include "sources/VoiceRequest.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -134,12 +137,16 @@ void asynchronousDownload(Request* request) {
     bool complete = false;
     // Written under a unique name beside the target and renamed once whole, so the voice name never holds
     // a cut-off file or an error page, and an older copy survives a failed fetch.
-    std::string temp = path + Voice::kPartialMarker + "XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
+    // Made with open(O_EXCL) and mode 0666 rather than mkstemp, so the file gets the normal umask like any other.
+    static std::atomic<unsigned> serial{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = path + Voice::kPartialMarker + std::to_string(getpid()) + "-" + std::to_string(serial++);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    temp.assign(name.data());
     if (!file) {
         if (fd >= 0) {
             close(fd);

@@ -1,6 +1,7 @@
 #include "runtime/lua/CCLuaEngine.h"
 
 #include "runtime/engine/CCNode.h"
+#include "runtime/lua/LuaEngineBindings.h"
 
 NS_CC_BEGIN
 
@@ -45,6 +46,7 @@ int CCLuaEngine::executeEvent(int handler, const char* eventName, CCObject* sour
 void CCLuaEngine::removeScriptObjectByCCObject(CCObject* object) {
     // Objects may have been handed to any live state (tests run their own stacks beside the default one).
     CCLuaStack::forEachStack([object](CCLuaStack* stack) { stack->removeScriptObjectByCCObject(object); });
+    luaEngineBindingsObjectDied(object);
 }
 
 void CCLuaEngine::removeScriptHandler(int handler) {

@@ -133,6 +133,8 @@ bool toValue(lua_State* L, int index, int depth, std::vector<int>& handlers, CCL
             return true;
         }
         case LUA_TTABLE: {
+            // Each level holds a key and a value on the stack; a C function is only promised a few slots.
+            if (!lua_checkstack(L, 4)) return false;
             if (isList(L, index)) {
                 CCLuaValueArray array;
                 if (!tableToArray(L, index, depth, handlers, array)) return false;

@@ -422,6 +422,11 @@ void CCLuaStack::pushCCLuaValue(const CCLuaValue& value) {
 }
 
 void CCLuaStack::pushCCLuaValueDict(const CCLuaValueDict& dict) {
+    // A nested table needs room for its key and value beyond what the caller was promised.
+    if (!lua_checkstack(m_state, 3)) {
+        lua_pushnil(m_state);
+        return;
+    }
     lua_newtable(m_state);
     for (const auto& [key, value] : dict) {
         lua_pushlstring(m_state, key.data(), key.size());
@@ -431,6 +436,10 @@ void CCLuaStack::pushCCLuaValueDict(const CCLuaValueDict& dict) {
 }
 
 void CCLuaStack::pushCCLuaValueArray(const CCLuaValueArray& array) {
+    if (!lua_checkstack(m_state, 3)) {
+        lua_pushnil(m_state);
+        return;
+    }
     lua_newtable(m_state);
     int index = 1;
     for (const auto& value : array) {

@@ -1,6 +1,7 @@
 #include "runtime/lua/LuaEngineBindings.h"
 
 #include <map>
+#include <utility>
 
 #include "runtime/engine/CCActionInterval.h"
 #include "runtime/engine/CCDirector.h"
@@ -16,11 +17,18 @@ using namespace qz::lua;
 
 namespace {
 
-// The scheduler leaves a script entry's handler with its caller; the binding is that caller and releases the
-// handler when the script unschedules the entry.
-std::map<unsigned int, int>& scheduledHandlers() {
-    static auto* handlers = new std::map<unsigned int, int>();
+// The scheduler leaves a script entry's handler with its caller; the binding is that caller. It releases the
+// handler when the script unschedules the entry, and all of a scheduler's handlers when that scheduler dies
+// (its unscheduleAll ends the entries without telling anyone). Entry ids are per scheduler.
+using ScriptEntryKey = std::pair<const CCObject*, unsigned int>;
+std::map<ScriptEntryKey, int>& scheduledHandlers() {
+    static auto* handlers = new std::map<ScriptEntryKey, int>();
     return *handlers;
+}
+
+void releaseHandler(int handler) {
+    // Handler ids are unique across states; only the state that made it knows it.
+    CCLuaStack::forEachStack([handler](CCLuaStack* stack) { stack->removeScriptHandler(handler); });
 }
 
 // ---- CCObject
@@ -141,7 +149,12 @@ int CCScheduler_scheduleScriptFunc(lua_State* L) {
     int handler = toHandler(L, 2);
     unsigned int entry =
         self->scheduleScriptFunc(static_cast<unsigned int>(handler), toFloat(L, 3), toBool(L, 4));
-    scheduledHandlers()[entry] = handler;
+    auto& handlers = scheduledHandlers();
+    auto [it, added] = handlers.try_emplace(ScriptEntryKey{self, entry}, handler);
+    if (!added) {
+        releaseHandler(it->second);
+        it->second = handler;
+    }
     return pushNumber(L, entry);
 }
 
@@ -154,7 +167,7 @@ int CCScheduler_unscheduleScriptEntry(lua_State* L) {
     unsigned int entry = toUInt(L, 2);
     self->unscheduleScriptEntry(entry);
     auto& handlers = scheduledHandlers();
-    auto it = handlers.find(entry);
+    auto it = handlers.find(ScriptEntryKey{self, entry});
     if (it != handlers.end()) {
         toluafix_remove_function_by_refid(L, it->second);
         handlers.erase(it);
@@ -268,6 +281,15 @@ int ccColor3B_set(lua_State* L) {
 }
 
 }  // namespace
+
+void luaEngineBindingsObjectDied(const CCObject* object) {
+    auto& handlers = scheduledHandlers();
+    auto it = handlers.lower_bound(ScriptEntryKey{object, 0});
+    while (it != handlers.end() && it->first.first == object) {
+        releaseHandler(it->second);
+        it = handlers.erase(it);
+    }
+}
 
 int tolua_Cocos2d_open(lua_State* L) {
     tolua_open(L);

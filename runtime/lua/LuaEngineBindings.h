@@ -5,4 +5,11 @@
 
 struct lua_State;
 
+namespace cocos2d {
+class CCObject;
+}
+
 int tolua_Cocos2d_open(lua_State* L);
+// An engine object that scripts knew is dying: releases what the bindings kept for it (a scheduler's
+// script entry handlers).
+void luaEngineBindingsObjectDied(const cocos2d::CCObject* object);

@@ -158,3 +158,20 @@ TEST(BootProcess, CommandLineErrorsAreReported) {
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.output.find("usage: qzhost"), std::string::npos) << result.output;
 }
+
+TEST(BootProcess, TheHostModulesAreOpenBeforeTheStartupScriptRuns) {
+    TempDir work;
+    ASSERT_TRUE(work.write("bundle/scripts/main.lua", R"(
+local names = { "DownloadMgr", "MsgEncodeHelper", "TcpHelper", "AsynDownload", "UnionInterfaceMgr", "VoiceMgr",
+                "IapReceiptController", "CCLuaObjcBridge" }
+local missing = {}
+for _, name in ipairs(names) do
+    if type(_G[name]) ~= "table" then missing[#missing + 1] = name end
+end
+print("missing=" .. table.concat(missing, ","))
+os.exit(#missing)
+)"));
+    auto result = runHost(work.file("bundle"), work.file("home"));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("missing=\n"), std::string::npos) << result.output;
+}

@@ -319,6 +319,9 @@ TEST_F(HttpPeerTest, KeepAliveServesSeveralRequestsOnOneConnection) {
     curl_easy_cleanup(h);
     EXPECT_EQ(body, data + data + data);
     EXPECT_EQ(peer.connectionsAccepted(), 1u);
+    // The peer counts a body after its last write returns, which may be just after the client has it all.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (peer.bodyBytesSent() < 3000u && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     EXPECT_EQ(peer.bodyBytesSent(), 3000u);
 }
 

@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <fstream>
 #include <unistd.h>
 
 #include <algorithm>
@@ -335,6 +337,16 @@ TEST_F(VoiceMgrTest, DownloadsAVoiceFileUnderItsName) {
     EXPECT_EQ(event(1, "main"), "true");
     EXPECT_EQ(dir.read("voice/17_ab.amr.amr"), bytes);
     EXPECT_EQ(entries(dir.file("voice")), (std::vector<std::string>{"17_ab.amr.amr"}));
+    // Created like any other file of the process: mode 0666 less the umask (read without changing it).
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    mode_t mask = 022;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) mask = static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(dir.file("voice/17_ab.amr.amr").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST_F(VoiceMgrTest, AFailedDownloadLeavesNothingUnderTheVoiceName) {

@@ -6,6 +6,7 @@
 #include "runtime/engine/CCNotificationCenter.h"
 #include "runtime/engine/CCScheduler.h"
 #include "runtime/lua/CCLuaObjcBridge.h"
+#include "runtime/lua/LuaBinding.h"
 #include "tests/support/LuaTest.h"
 
 namespace {
@@ -33,6 +34,31 @@ TEST_F(LuaEngineInterfaceTest, ScriptScheduleEntriesTickUntilUnscheduled) {
     EXPECT_NE(
         run("scheduler:scheduleScriptFunc(nil, 0, false)").find("error in function 'scheduleScriptFunc'."),
         std::string::npos);
+}
+
+TEST_F(LuaEngineInterfaceTest, ScriptEntriesBelongToTheirSchedulerAndDieWithIt) {
+    // Two schedulers hand out the same entry ids; a weak table shows whether a handler is still kept.
+    auto* first = new cocos2d::CCScheduler();
+    auto* second = new cocos2d::CCScheduler();
+    qz::lua::pushCCObject(L, first, "CCScheduler");
+    lua_setglobal(L, "first");
+    qz::lua::pushCCObject(L, second, "CCScheduler");
+    lua_setglobal(L, "second");
+    ASSERT_EQ(run("ticks = 0; kept = setmetatable({}, {__mode = 'k'}); "
+                  "local f = function() end; kept[f] = true; "
+                  "a = first:scheduleScriptFunc(f, 0, false); "
+                  "b = second:scheduleScriptFunc(function() ticks = ticks + 1 end, 0, false)"),
+              "");
+    ASSERT_EQ(eval("a == b"), "true");
+    ASSERT_EQ(run("first:unscheduleScriptEntry(a); a = first:scheduleScriptFunc(next(kept), 0, false)"), "");
+    second->update(0.1f);
+    EXPECT_EQ(eval("ticks"), "1");
+
+    first->release();  // ends its entries without the script unscheduling them
+    ASSERT_EQ(run("first = nil; collectgarbage('collect')"), "");
+    EXPECT_EQ(eval("next(kept)"), "nil");
+    ASSERT_EQ(run("second:unscheduleScriptEntry(b); second = nil"), "");
+    second->release();
 }
 
 TEST_F(LuaEngineInterfaceTest, ScriptObserversReceiveTheNotificationName) {
@@ -137,6 +163,24 @@ TEST_F(LuaObjcBridgeTest, FailuresAnswerFalseAndACode) {
     EXPECT_EQ(call("nil, 'join'"), "false -1");
     EXPECT_EQ(call("'Helper', 'join', {{{{{{{{{{{{{{{{{{{}}}}}}}}}}}}}}}}}}}"), "false -1");
     EXPECT_EQ(call("'Helper', 'join', {io.stdout}"), "false -1");
+}
+
+}  // namespace
+
+namespace {
+
+// A coroutine starts with a small Lua stack: converting deeply nested arguments must grow it, not write
+// past it.
+TEST_F(LuaObjcBridgeTest, DeeplyNestedArgumentsFitTheStackOfACoroutine) {
+    for (int depth : {8, 12, 15}) {
+        SCOPED_TRACE(depth);
+        std::string code = "local t = {}; local cur = t; for i = 1, " + std::to_string(depth) +
+                           " do cur.a = {}; cur = cur.a end; cur.a = 'leaf'; "
+                           "return coroutine.wrap(function(arg) local a, b, c, d, e, f, g, h, i, j, k = 1; "
+                           "local ok, r = CCLuaObjcBridge.callStaticMethod('Helper', 'keys', arg); "
+                           "return tostring(ok) .. ' ' .. tostring(r) end)(t)";
+        EXPECT_EQ(eval("(function() " + code + " end)()"), "true a=;");
+    }
 }
 
 }  // namespace
