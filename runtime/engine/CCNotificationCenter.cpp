@@ -32,7 +32,13 @@ void CCNotificationCenter::addObserver(CCObject* target, SEL_CallFuncO selector,
 }
 
 void CCNotificationCenter::registerScriptObserver(CCObject* target, int handler, const char* name) {
-    if (!name || handler == 0 || observerExisted(target, name)) return;
+    if (!name || handler == 0) return;
+    if (observerExisted(target, name)) {
+        // The centre keeps the first registration; the handler it was handed would otherwise never be released.
+        if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine())
+            engine->removeScriptHandler(handler);
+        return;
+    }
     m_observers.push_back(std::make_shared<Observer>(Observer{target, nullptr, name, nullptr, handler}));
 }
 

@@ -66,14 +66,15 @@ TEST_F(NotificationCenterTest, DeliversByNameAndSenderObjectOnce) {
 TEST_F(NotificationCenterTest, ScriptObserversGoThroughTheScriptEngine) {
     FakeScriptEngine script;
     center->registerScriptObserver(&a, 42, kName);
-    center->registerScriptObserver(&a, 43, kName);  // one per target and name
+    center->registerScriptObserver(&a, 43, kName);  // one per target and name: the refused handler is released
+    EXPECT_EQ(script.removedHandlers, std::vector<int>{43});
     EXPECT_EQ(center->getObserverHandlerByName(kName), 42);
     center->postNotification(kName);
     ASSERT_EQ(script.notifications.size(), 1u);
     EXPECT_EQ(script.notifications[0], std::make_pair(42, std::string(kName)));
 
     center->unregisterScriptObserver(&a, kName);
-    EXPECT_EQ(script.removedHandlers, std::vector<int>{42});
+    EXPECT_EQ(script.removedHandlers, (std::vector<int>{43, 42}));
     center->postNotification(kName);
     EXPECT_EQ(script.notifications.size(), 1u);
     EXPECT_EQ(center->getObserverHandlerByName(kName), 0);
