@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -113,74 +114,70 @@ void report(benchmark::State& state, std::size_t fetched, const std::string& pat
     state.SetBytesProcessed(static_cast<int64_t>(fetched) * state.iterations());
 }
 
-void BM_Fresh_AsynDownload(benchmark::State& state) {
+// Times `fetch` bringing folder/pkg.bin to the whole file. Before each timed run the file is removed and
+// `prepare` (not timed, may be empty) may leave part of it; answering false stops the benchmark.
+void transferBench(benchmark::State& state, const char* folder,
+                   const std::function<bool(const std::string& path)>& prepare,
+                   const std::function<void(const std::string& path)>& fetch) {
     World& w = world();
-    const std::string path = w.dir.file("asyn/pkg.bin");
+    const std::string path = w.dir.file(std::string(folder) + "/pkg.bin");
     std::size_t fetched = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ::unlink(path.c_str());
-        const std::size_t before = w.peer.bodyBytesSent();
-        state.ResumeTiming();
-        downloadOnce(w.peer.url("/pkg.bin"), w.dir.file("asyn"));
-        fetched = w.peer.bodyBytesSent() - before;
-    }
-    report(state, fetched, path);
-}
-
-void BM_Fresh_CurlCli(benchmark::State& state) {
-    World& w = world();
-    const std::string path = w.dir.file("curl/pkg.bin");
-    std::size_t fetched = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ::unlink(path.c_str());
-        const std::size_t before = w.peer.bodyBytesSent();
-        state.ResumeTiming();
-        runCommand("curl -s -o '" + path + "' '" + w.peer.url("/pkg.bin") + "'");
-        fetched = w.peer.bodyBytesSent() - before;
-    }
-    report(state, fetched, path);
-}
-
-// The first run is cut by the server at 50 % (not timed); the resumed run is what is measured.
-void BM_Resumed_AsynDownload(benchmark::State& state) {
-    World& w = world();
-    const std::string path = w.dir.file("asyn/pkg.bin");
-    std::size_t fetched = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ::unlink(path.c_str());
-        downloadOnce(w.peer.url("/cut/pkg.bin"), w.dir.file("asyn"));
-        if (fileSize(path) != static_cast<off_t>(kCut)) {
-            state.SkipWithError("the cut run did not leave half of the file");
+        if (prepare && !prepare(path)) {
             break;
         }
         const std::size_t before = w.peer.bodyBytesSent();
         state.ResumeTiming();
-        downloadOnce(w.peer.url("/pkg.bin"), w.dir.file("asyn"));
+        fetch(path);
         fetched = w.peer.bodyBytesSent() - before;
     }
     report(state, fetched, path);
 }
 
+void asynDownload(const std::string& url) {
+    downloadOnce(world().peer.url(url), world().dir.file("asyn"));
+}
+
+void curlCli(const std::string& options, const std::string& path, const std::string& url) {
+    runCommand("curl -s " + options + "-o '" + path + "' '" + world().peer.url(url) + "'");
+}
+
+void BM_Fresh_AsynDownload(benchmark::State& state) {
+    transferBench(state, "asyn", nullptr, [](const std::string&) { asynDownload("/pkg.bin"); });
+}
+
+void BM_Fresh_CurlCli(benchmark::State& state) {
+    transferBench(state, "curl", nullptr, [](const std::string& path) { curlCli("", path, "/pkg.bin"); });
+}
+
+// The first run is cut by the server at 50 % (not timed); the resumed run is what is measured.
+void BM_Resumed_AsynDownload(benchmark::State& state) {
+    transferBench(
+        state, "asyn",
+        [&state](const std::string& path) {
+            asynDownload("/cut/pkg.bin");
+            if (fileSize(path) != static_cast<off_t>(kCut)) {
+                state.SkipWithError("the cut run did not leave half of the file");
+                return false;
+            }
+            return true;
+        },
+        [](const std::string&) { asynDownload("/pkg.bin"); });
+}
+
 void BM_Resumed_CurlCli(benchmark::State& state) {
-    World& w = world();
-    const std::string path = w.dir.file("curl/pkg.bin");
-    std::size_t fetched = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ::unlink(path.c_str());
-        runCommand("curl -s -o '" + path + "' '" + w.peer.url("/cut/pkg.bin") + "'");
-        if (fileSize(path) != static_cast<off_t>(kCut)) {
-            prepareHalf(path);
-        }
-        const std::size_t before = w.peer.bodyBytesSent();
-        state.ResumeTiming();
-        runCommand("curl -s -C - -o '" + path + "' '" + w.peer.url("/pkg.bin") + "'");
-        fetched = w.peer.bodyBytesSent() - before;
-    }
-    report(state, fetched, path);
+    transferBench(
+        state, "curl",
+        [](const std::string& path) {
+            curlCli("", path, "/cut/pkg.bin");
+            if (fileSize(path) != static_cast<off_t>(kCut)) {
+                prepareHalf(path);
+            }
+            return true;
+        },
+        [](const std::string& path) { curlCli("-C - ", path, "/pkg.bin"); });
 }
 
 struct Archives {
@@ -237,26 +234,19 @@ void BM_UnpackFourLarge_UnzipCli(benchmark::State& s) {
     unpackBench(s, archives().large, true);
 }
 
-constexpr int kIterations = 5;
+void fiveRuns(benchmark::internal::Benchmark* b) {
+    b->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
-BENCHMARK(BM_Fresh_AsynDownload)->Iterations(kIterations)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fresh_CurlCli)->Iterations(kIterations)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Resumed_AsynDownload)->Iterations(kIterations)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Resumed_CurlCli)->Iterations(kIterations)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Unpack10000Small_ZipUnpacker)
-    ->Iterations(kIterations)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Unpack10000Small_UnzipCli)
-    ->Iterations(kIterations)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnpackFourLarge_ZipUnpacker)
-    ->Iterations(kIterations)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnpackFourLarge_UnzipCli)->Iterations(kIterations)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fresh_AsynDownload)->Apply(fiveRuns);
+BENCHMARK(BM_Fresh_CurlCli)->Apply(fiveRuns);
+BENCHMARK(BM_Resumed_AsynDownload)->Apply(fiveRuns);
+BENCHMARK(BM_Resumed_CurlCli)->Apply(fiveRuns);
+BENCHMARK(BM_Unpack10000Small_ZipUnpacker)->Apply(fiveRuns);
+BENCHMARK(BM_Unpack10000Small_UnzipCli)->Apply(fiveRuns);
+BENCHMARK(BM_UnpackFourLarge_ZipUnpacker)->Apply(fiveRuns);
+BENCHMARK(BM_UnpackFourLarge_UnzipCli)->Apply(fiveRuns);
 
 BENCHMARK_MAIN();

@@ -9,39 +9,6 @@
 #include "runtime/lua/CCLuaEngine.h"
 #include "sources/DownloadMgr.h"
 
-void DownloadHelper::Queue::post(std::unique_ptr<_Message> message) {
-    if (!message) {
-        return;
-    }
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_closed) {
-        return;
-    }
-    _messages.push_back(std::move(message));
-}
-
-std::unique_ptr<DownloadHelper::_Message> DownloadHelper::Queue::take() {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_messages.empty()) {
-        return nullptr;
-    }
-    auto message = std::move(_messages.front());
-    _messages.pop_front();
-    return message;
-}
-
-void DownloadHelper::Queue::close() {
-    std::deque<std::unique_ptr<_Message>> dropped;
-    std::lock_guard<std::mutex> lock(_mutex);
-    _closed = true;
-    dropped.swap(_messages);
-}
-
-std::size_t DownloadHelper::Queue::size() const {
-    std::lock_guard<std::mutex> lock(_mutex);
-    return _messages.size();
-}
-
 DownloadHelper::DownloadHelper(std::shared_ptr<Queue> queue) : _queue(std::move(queue)) {
     cocos2d::CCDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(this, 0, false);
 }

@@ -2,12 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "runtime/engine/CCNode.h"
+#include "sources/MessageQueue.h"
 
 class DownloadMgr;
 
@@ -28,20 +27,8 @@ class DownloadHelper : public cocos2d::CCNode {
         int32_t percentage = 0;
     };
 
-    // The mutex-guarded FIFO between a worker and the pump. Both hold it, so a worker that outlives its
-    // manager can still post; once closed, what is queued and everything posted later is dropped.
-    class Queue {
-      public:
-        void post(std::unique_ptr<_Message> message);
-        std::unique_ptr<_Message> take();
-        void close();
-        std::size_t size() const;
-
-      private:
-        mutable std::mutex _mutex;
-        std::deque<std::unique_ptr<_Message>> _messages;
-        bool _closed = false;
-    };
+    // Between a worker and the pump.
+    using Queue = qz::MessageQueue<_Message>;
 
     explicit DownloadHelper(std::shared_ptr<Queue> queue);
     ~DownloadHelper() override;

@@ -56,7 +56,7 @@ double CCString::doubleValue() const {
 
 bool CCString::boolValue() const {
     const char* s = getCString();
-    return !(*s == 0 || std::strcmp(s, "0") == 0 || strcasecmp(s, "false") == 0 || std::strcmp(s, "no") == 0);
+    return !(*s == 0 || std::strcmp(s, "0") == 0 || std::strcmp(s, "false") == 0);
 }
 
 bool CCString::isEqual(const CCObject* other) const {

@@ -7,22 +7,16 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
-
 #include <string>
 #include <vector>
 
 #include "runtime/engine/CCDirector.h"
 #include "runtime/engine/CCFileUtils.h"
-#include "runtime/foundation/NSRunLoop.h"
-#include "runtime/lua/CCLuaEngine.h"
 #include "runtime/lua/tolua_fix.h"
 #include "sources/AsynDownload.h"
 #include "sources/AsynDownload_luabinding.h"
 #include "tests/support/HttpPeer.h"
+#include "tests/support/ScriptFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace qz::test {
@@ -35,7 +29,7 @@ inline std::string patternBytes(std::size_t n, unsigned seed = 7) {
     return s;
 }
 
-class AsynDownloadScriptTest : public ::testing::Test {
+class AsynDownloadScriptTest : public ScriptFixture {
   protected:
     static void SetUpTestSuite() {
         // The application initialises libcurl once at launch; the tests do the same.
@@ -44,6 +38,7 @@ class AsynDownloadScriptTest : public ::testing::Test {
     }
 
     void SetUp() override {
+        ScriptFixture::SetUp();
         ASSERT_TRUE(peer.running()) << peer.error();
         cocos2d::extension::AsynDownload::TransferSettings settings;
         settings.probeTimeoutSeconds = 10;
@@ -51,9 +46,6 @@ class AsynDownloadScriptTest : public ::testing::Test {
         settings.lowSpeedTimeSeconds = 30;
         cocos2d::extension::AsynDownload::setTransferSettings(settings);
 
-        engine = cocos2d::CCLuaEngine::defaultEngine();
-        cocos2d::CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
-        L = engine->getLuaStack()->getLuaState();
         luaopen_AsynDownload_luabinding(L);
         savedSearchPaths = cocos2d::CCFileUtils::sharedFileUtils()->getSearchPaths();
         cocos2d::CCDirector::sharedDirector()->startAnimation();
@@ -64,67 +56,14 @@ class AsynDownloadScriptTest : public ::testing::Test {
 
     void TearDown() override {
         // Objects of this test go with the state; their workers, if any, end on their own.
-        cocos2d::CCLuaEngine::purgeDefaultEngine();
+        ScriptFixture::TearDown();
         cocos2d::CCDirector::sharedDirector()->stopAnimation();
         cocos2d::CCFileUtils::sharedFileUtils()->setSearchPaths(savedSearchPaths);
         peer.release();
         cocos2d::extension::AsynDownload::setTransferSettings({});
     }
 
-    // Runs a chunk; a script error fails the test with its message.
-    void run(const std::string& code) {
-        ASSERT_EQ(0, luaL_loadbuffer(L, code.data(), code.size(), "test")) << lua_tostring(L, -1);
-        if (lua_pcall(L, 0, 0, 0) != 0) {
-            const std::string error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            FAIL() << error;
-        }
-    }
-
-    // Runs a chunk that must fail; answers its error text.
-    std::string runError(const std::string& code) {
-        if (luaL_loadbuffer(L, code.data(), code.size(), "test") != 0) {
-            return std::string("load: ") + lua_tostring(L, -1);
-        }
-        if (lua_pcall(L, 0, 0, 0) == 0) {
-            return "";
-        }
-        std::string error = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return error;
-    }
-
-    void setGlobal(const char* name, const std::string& value) {
-        lua_pushlstring(L, value.data(), value.size());
-        lua_setglobal(L, name);
-    }
-
-    std::string global(const char* name) {
-        lua_getglobal(L, name);
-        std::string value;
-        if (lua_isboolean(L, -1)) {
-            value = lua_toboolean(L, -1) ? "true" : "false";
-        } else if (const char* s = lua_tostring(L, -1)) {
-            value = s;
-        } else {
-            value = "nil";
-        }
-        lua_pop(L, 1);
-        return value;
-    }
-
-    std::vector<std::string> events() {
-        std::vector<std::string> out;
-        lua_getglobal(L, "events");
-        const int n = static_cast<int>(lua_objlen(L, -1));
-        for (int i = 1; i <= n; ++i) {
-            lua_rawgeti(L, -1, i);
-            out.emplace_back(lua_tostring(L, -1));
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-        return out;
-    }
+    std::vector<std::string> events() { return list("events"); }
 
     // The events without the progress ones.
     std::vector<std::string> outcome() {
@@ -152,19 +91,9 @@ class AsynDownloadScriptTest : public ::testing::Test {
             }
             return n;
         };
-        const bool done = NSRunLoop::mainRunLoop().runUntil([&] { return closings() >= count; }, bound);
+        const bool done = runUntil([&] { return closings() >= count; }, bound);
         runFrames(5);
         return done && closings() == count;
-    }
-
-    void runFrames(unsigned frames) {
-        cocos2d::CCDirector* director = cocos2d::CCDirector::sharedDirector();
-        const unsigned until = director->getTotalFrames() + frames;
-        NSRunLoop::mainRunLoop().runUntil([&] { return director->getTotalFrames() >= until; }, 5);
-    }
-
-    bool runUntil(const std::function<bool()>& done, double bound = 10) {
-        return NSRunLoop::mainRunLoop().runUntil(done, bound);
     }
 
     // Creates `dl` for URL and starts it; `started` holds startDownLoad's answer.
@@ -178,8 +107,6 @@ class AsynDownloadScriptTest : public ::testing::Test {
 
     TempDir dir{"asyn"};
     HttpPeer peer;
-    cocos2d::CCLuaEngine* engine = nullptr;
-    lua_State* L = nullptr;
     std::vector<std::string> savedSearchPaths;
 };
 

@@ -7,27 +7,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
-
 #include <climits>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "runtime/engine/CCDirector.h"
 #include "runtime/engine/CCFileUtils.h"
 #include "runtime/engine/CCScheduler.h"
-#include "runtime/foundation/NSRunLoop.h"
-#include "runtime/lua/CCLuaEngine.h"
 #include "runtime/lua/tolua_fix.h"
 #include "sources/DownloadHelper.h"
 #include "sources/DownloadMgr.h"
 #include "sources/DownloadMgrWorker.h"
 #include "sources/DownloadMgr_luabinding.h"
 #include "tests/support/HttpPeer.h"
+#include "tests/support/ScriptFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipBuilder.h"
 
@@ -56,7 +49,7 @@ std::size_t countOf(const Strings& events, const std::string& what) {
     return n;
 }
 
-class DownloadMgrScriptTest : public ::testing::Test {
+class DownloadMgrScriptTest : public ScriptFixture {
   protected:
     static void SetUpTestSuite() {
         // The application initialises libcurl once at launch; the tests do the same.
@@ -65,6 +58,7 @@ class DownloadMgrScriptTest : public ::testing::Test {
     }
 
     void SetUp() override {
+        ScriptFixture::SetUp();
         ASSERT_TRUE(peer.running()) << peer.error();
         cocos2d::CCFileUtils* files = cocos2d::CCFileUtils::sharedFileUtils();
         savedWritablePath = files->getWritablePath();
@@ -74,9 +68,6 @@ class DownloadMgrScriptTest : public ::testing::Test {
         DownloadMgr::setTransferSettings(settings);
         DownloadMgr::lastnum.store(0);
 
-        engine = cocos2d::CCLuaEngine::defaultEngine();
-        cocos2d::CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
-        L = engine->getLuaStack()->getLuaState();
         luaopen_DownloadMgr_luabinding(L);
         cocos2d::CCDirector::sharedDirector()->startAnimation();
         root = home.path() + "/murloDL/";
@@ -96,59 +87,12 @@ class DownloadMgrScriptTest : public ::testing::Test {
         runUntil([] { return DownloadMgr::runningWorkers() == 0; }, 20);
         EXPECT_EQ(0, DownloadMgr::runningWorkers());
         DownloadMgr::delectMgr();
-        cocos2d::CCLuaEngine::purgeDefaultEngine();
+        ScriptFixture::TearDown();
         cocos2d::CCDirector::sharedDirector()->stopAnimation();
         cocos2d::CCFileUtils::sharedFileUtils()->setWritablePath(savedWritablePath);
         DownloadMgr::setTransferSettings({});
     }
 
-    void run(const std::string& code) {
-        ASSERT_EQ(0, luaL_loadbuffer(L, code.data(), code.size(), "test")) << lua_tostring(L, -1);
-        if (lua_pcall(L, 0, 0, 0) != 0) {
-            const std::string error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            FAIL() << error;
-        }
-    }
-
-    // Runs a chunk that must fail; answers its error text ("" when it ran).
-    std::string runError(const std::string& code) {
-        if (luaL_loadbuffer(L, code.data(), code.size(), "test") != 0) {
-            return std::string("load: ") + lua_tostring(L, -1);
-        }
-        if (lua_pcall(L, 0, 0, 0) == 0) {
-            return "";
-        }
-        std::string error = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return error;
-    }
-
-    void setGlobal(const char* name, const std::string& value) {
-        lua_pushlstring(L, value.data(), value.size());
-        lua_setglobal(L, name);
-    }
-
-    std::string global(const char* name) {
-        lua_getglobal(L, name);
-        const char* s = lua_tostring(L, -1);
-        std::string value = s ? s : "nil";
-        lua_pop(L, 1);
-        return value;
-    }
-
-    Strings list(const char* name) {
-        Strings out;
-        lua_getglobal(L, name);
-        const int n = static_cast<int>(lua_objlen(L, -1));
-        for (int i = 1; i <= n; ++i) {
-            lua_rawgeti(L, -1, i);
-            out.emplace_back(lua_tostring(L, -1));
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-        return out;
-    }
     Strings events() { return list("events"); }
     Strings nonProgress() {
         Strings out;
@@ -165,16 +109,6 @@ class DownloadMgrScriptTest : public ::testing::Test {
         auto* m = static_cast<DownloadMgr*>(tolua_tousertype(L, -1, nullptr));
         lua_pop(L, 1);
         return m;
-    }
-
-    bool runUntil(const std::function<bool()>& done, double bound = 10) {
-        return NSRunLoop::mainRunLoop().runUntil(done, bound);
-    }
-
-    void runFrames(unsigned frames) {
-        cocos2d::CCDirector* director = cocos2d::CCDirector::sharedDirector();
-        const unsigned until = director->getTotalFrames() + frames;
-        NSRunLoop::mainRunLoop().runUntil([&] { return director->getTotalFrames() >= until; }, 5);
     }
 
     // Until no worker runs and the manager's pump has delivered everything, then a few frames more so that
@@ -210,8 +144,6 @@ class DownloadMgrScriptTest : public ::testing::Test {
     HttpPeer peer;
     std::string root;
     std::string savedWritablePath;
-    cocos2d::CCLuaEngine* engine = nullptr;
-    lua_State* L = nullptr;
 };
 
 TEST_F(DownloadMgrScriptTest, ThreeFileBatchGivesThreeSucceedInOrderWithWholeFiles) {

@@ -3,19 +3,11 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
-
-#include <functional>
 #include <string>
 
 #include "runtime/engine/CCDirector.h"
 #include "runtime/engine/CCLog.h"
 #include "runtime/engine/CCScheduler.h"
-#include "runtime/foundation/NSRunLoop.h"
-#include "runtime/lua/CCLuaEngine.h"
 #include "runtime/lua/tolua_fix.h"
 #include "sources/MsgEncodeHelper.h"
 #include "sources/MsgEncodeHelper_luabinding.h"
@@ -23,12 +15,13 @@ extern "C" {
 #include "sources/TcpHelper_luabinding.h"
 #include "sources/TcpMgr.h"
 #include "tests/support/FramePeer.h"
+#include "tests/support/ScriptFixture.h"
 
 using qz::test::FramePeer;
 
 namespace {
 
-class TcpHelperScriptTest : public ::testing::Test {
+class TcpHelperScriptTest : public qz::test::ScriptFixture {
   protected:
     static void SetUpTestSuite() {
         static bool once = (curl_global_init(CURL_GLOBAL_ALL), true);
@@ -36,9 +29,7 @@ class TcpHelperScriptTest : public ::testing::Test {
     }
 
     void SetUp() override {
-        auto* engine = cocos2d::CCLuaEngine::defaultEngine();
-        cocos2d::CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
-        L = engine->getLuaStack()->getLuaState();
+        ScriptFixture::SetUp();
         luaopen_TcpHelper_luabinding(L);
         luaopen_MsgEncodeHelper_luabinding(L);
         // The endpoint lives for the process; make sure an earlier test's scheduler reset did not drop it.
@@ -61,29 +52,16 @@ class TcpHelperScriptTest : public ::testing::Test {
     void TearDown() override {
         TcpMgr* mgr = TcpMgr::shared();
         mgr->disconnect();
-        EXPECT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return mgr->getLinkState() == kTcpClosed; }, 10));
+        EXPECT_TRUE(runUntil([&] { return mgr->getLinkState() == kTcpClosed; }, 10));
         mgr->popRequestMessage();
         mgr->popRespondMessage();
         mgr->popStatue();
         cocos2d::CCDirector::sharedDirector()->stopAnimation();
-    }
-
-    void run(const std::string& code) {
-        ASSERT_EQ(0, luaL_loadbuffer(L, code.data(), code.size(), "test")) << lua_tostring(L, -1);
-        ASSERT_EQ(0, lua_pcall(L, 0, 0, 0)) << lua_tostring(L, -1);
-    }
-
-    std::string global(const char* name) {
-        lua_getglobal(L, name);
-        size_t n = 0;
-        const char* s = lua_tolstring(L, -1, &n);
-        std::string out = s ? std::string(s, n) : std::string("<nil>");
-        lua_pop(L, 1);
-        return out;
+        ScriptFixture::TearDown();
     }
 
     bool waitLog(const std::string& expected, double bound = 5) {
-        return NSRunLoop::mainRunLoop().runUntil([&] { return global("log") == expected; }, bound);
+        return runUntil([&] { return global("log") == expected; }, bound);
     }
 
     void connect(const FramePeer& peer) {
@@ -91,8 +69,6 @@ class TcpHelperScriptTest : public ::testing::Test {
         ASSERT_TRUE(waitLog("fail 2;fail 0;")) << global("log");
         run("log = ''");
     }
-
-    lua_State* L = nullptr;
 };
 
 TEST_F(TcpHelperScriptTest, MessagesMakeTheRoundTripThroughTheEchoPeer) {
@@ -126,8 +102,7 @@ TEST_F(TcpHelperScriptTest, AResponseAndAStatusOfOneIntervalArriveResponseFirst)
     cocos2d::CCDirector::sharedDirector()->stopAnimation();  // no frames until both are queued
     peer.send(FramePeer::frame(1, 2, 3, "last words"));
     peer.closeConnections();
-    ASSERT_TRUE(
-        NSRunLoop::mainRunLoop().runUntil([] { return TcpMgr::shared()->getLinkState() == kTcpClosed; }, 5));
+    ASSERT_TRUE(runUntil([] { return TcpMgr::shared()->getLinkState() == kTcpClosed; }, 5));
     EXPECT_EQ(global("log"), "");
     cocos2d::CCDirector::sharedDirector()->startAnimation();
     EXPECT_TRUE(waitLog("success 1 2 3 [last words];fail 3;")) << global("log");
@@ -153,10 +128,9 @@ TEST_F(TcpHelperScriptTest, ANewHandlerReplacesTheOldOne) {
     run("other = ''\n"
         "assert(tcp:connectServer(function(t) other = other .. t.name .. ';' end, '127.0.0.1', " +
         std::to_string(peer.port()) + ") == 1)");
-    ASSERT_TRUE(
-        NSRunLoop::mainRunLoop().runUntil([&] { return global("other").ends_with("fail;fail;"); }, 5));
+    ASSERT_TRUE(runUntil([&] { return global("other").ends_with("fail;fail;"); }, 5));
     run("tcp:sentMsg(1, 0, 0, 'x')");
-    ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return global("other").ends_with("success;"); }, 5));
+    ASSERT_TRUE(runUntil([&] { return global("other").ends_with("success;"); }, 5));
     EXPECT_EQ(global("log"), "");
     // The replaced handler id is released from the registry.
     toluafix_get_function_by_refid(L, oldHandler);
@@ -180,8 +154,7 @@ TEST_F(TcpHelperScriptTest, DecodeScramblesAndUnscramblesInScripts) {
         "assert(twice == b, 'zero bytes cut: ' .. #twice)");
     // A byte equal to its key byte scrambles to zero; the result keeps it.
     const std::string zeroMaker = MsgEncodeHelper::decode(std::string(1, '\0'), 1);
-    lua_pushlstring(L, zeroMaker.data(), 1);
-    lua_setglobal(L, "z");
+    setGlobal("z", zeroMaker.substr(0, 1));
     run("r = MsgEncodeHelper:decode(z, 1)\n"
         "assert(#r == 1 and r:byte(1) == 0)");
 }

@@ -10,11 +10,11 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "runtime/lua/CCLuaEngine.h"
 #include "runtime/lua/tolua_fix.h"
 #include "sources/UnionInterfaceMgr.h"
 #include "sources/UnionInterfaceMgr_luabinding.h"
 #include "tests/sources/UnionInterfaceRecorder.h"
+#include "tests/support/ScriptFixture.h"
 
 namespace {
 
@@ -36,18 +36,17 @@ std::string invalidSelf(const char* function) {
     return std::string("invalid 'self' in function '") + function + "'";
 }
 
-class UnionInterfaceMgrScript : public ::testing::Test {
+class UnionInterfaceMgrScript : public qz::test::ScriptFixture {
   protected:
     void SetUp() override {
-        cocos2d::CCLuaEngine::purgeDefaultEngine();
-        L = cocos2d::CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
+        ScriptFixture::SetUp();
         ASSERT_EQ(luaopen_UnionInterfaceMgr_luabinding(L), 1);
         lua_settop(L, 0);
-        ASSERT_EQ(luaL_dostring(L, "m = UnionInterfaceMgr:getInstance(); f = function() end"), 0);
+        run("m = UnionInterfaceMgr:getInstance(); f = function() end");
     }
     void TearDown() override {
         install(nullptr);
-        cocos2d::CCLuaEngine::purgeDefaultEngine();
+        ScriptFixture::TearDown();
     }
 
     static void install(UnionInterface* implementation) {
@@ -56,8 +55,8 @@ class UnionInterfaceMgrScript : public ::testing::Test {
         ::testing::internal::GetCapturedStdout();
     }
 
-    // Runs the chunk; answers the error text or, on success, nothing (its result is left on the stack).
-    std::optional<std::string> run(const char* script) {
+    // Runs the chunk; answers the exact error text or, on success, nothing (its result is left on the stack).
+    std::optional<std::string> runCase(const char* script) {
         lua_settop(L, 0);
         if (luaL_loadbuffer(L, script, std::char_traits<char>::length(script), "=case") != 0 ||
             lua_pcall(L, 0, 1, 0) != 0) {
@@ -90,8 +89,6 @@ class UnionInterfaceMgrScript : public ::testing::Test {
         }
         return out;
     }
-
-    lua_State* L = nullptr;
 };
 
 TEST_F(UnionInterfaceMgrScript, CallsReachTheInterfaceOrFailWithTheBindingError) {
@@ -201,7 +198,7 @@ TEST_F(UnionInterfaceMgrScript, CallsReachTheInterfaceOrFailWithTheBindingError)
         install(row.installed ? &recorder : nullptr);
 
         ::testing::internal::CaptureStdout();
-        const auto error = run(row.script);
+        const auto error = runCase(row.script);
         const std::string out = ::testing::internal::GetCapturedStdout();
 
         EXPECT_EQ(error, row.error);
@@ -225,7 +222,7 @@ TEST_F(UnionInterfaceMgrScript, TheScriptObjectIsTheOneNativeManager) {
     EXPECT_EQ(UnionInterfaceMgr::getInstance(), UnionInterfaceMgr::getInstance());
     // No collector: collecting the script object leaves the manager alive.
     lua_settop(L, 0);
-    ASSERT_EQ(luaL_dostring(L, "m = nil; collectgarbage('collect')"), 0);
+    ASSERT_TRUE(run("m = nil; collectgarbage('collect')"));
     EXPECT_EQ(UnionInterfaceMgr::getInstance()->retainCount(), 1u);
 }
 

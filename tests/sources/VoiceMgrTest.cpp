@@ -6,14 +6,13 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-#include <fstream>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,7 +27,7 @@
 #include "sources/VoiceMgr.h"
 #include "sources/VoiceMgr_luabinding.h"
 #include "tests/support/HttpPeer.h"
-#include "tests/support/LuaTest.h"
+#include "tests/support/ScriptFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestCertificates.h"
 
@@ -97,7 +96,7 @@ int onMainThread(lua_State* L) {
     return 1;
 }
 
-class VoiceMgrTest : public qz::test::LuaTest {
+class VoiceMgrTest : public qz::test::ScriptFixture {
   protected:
     static void SetUpTestSuite() {
         // The application initialises libcurl once at launch; the tests do the same.
@@ -106,7 +105,7 @@ class VoiceMgrTest : public qz::test::LuaTest {
     }
 
     void SetUp() override {
-        LuaTest::SetUp();
+        ScriptFixture::SetUp();
         ASSERT_TRUE(peer.running()) << peer.error();
         NSRunLoop::mainRunLoop();  // this thread is the main thread
         Clock::useVirtual();
@@ -124,12 +123,12 @@ class VoiceMgrTest : public qz::test::LuaTest {
         luaopen_VoiceMgr_luabinding(L);
         lua_register(L, "onMainThread", onMainThread);
         setGlobal("DIR", dir.file("voice/"));
-        ASSERT_EQ(run("mgr = VoiceMgr:getInstance()\n"
-                      "mgr:initInstance()\n"
-                      "mgr:prepar(DIR)\n"
-                      "events = {}\n"
-                      "function record(e) e.main = onMainThread(); events[#events + 1] = e end\n"),
-                  "");
+        ASSERT_TRUE(
+            run("mgr = VoiceMgr:getInstance()\n"
+                "mgr:initInstance()\n"
+                "mgr:prepar(DIR)\n"
+                "events = {}\n"
+                "function record(e) e.main = onMainThread(); events[#events + 1] = e end\n"));
     }
 
     void TearDown() override {
@@ -144,12 +143,7 @@ class VoiceMgrTest : public qz::test::LuaTest {
         AVAudioSession::sharedInstance()->reset();
         cocos2d::CCDirector::sharedDirector()->stopAnimation();
         Clock::useReal();
-        LuaTest::TearDown();
-    }
-
-    void setGlobal(const char* name, const std::string& value) {
-        lua_pushlstring(L, value.data(), value.size());
-        lua_setglobal(L, name);
+        ScriptFixture::TearDown();
     }
 
     // Runs frames on the virtual clock until done() holds or `bound` real seconds pass.
@@ -176,20 +170,20 @@ class VoiceMgrTest : public qz::test::LuaTest {
 
     // Records for `seconds` of clock time; the script keeps beginRecord's and stopRecord's answers.
     void recordFor(double seconds) {
-        ASSERT_EQ(run("began = mgr:beginRecord()"), "");
+        ASSERT_TRUE(run("began = mgr:beginRecord()"));
         NSRunLoop::mainRunLoop().advance(seconds);
-        ASSERT_EQ(run("stopped = mgr:stopRecord()"), "");
+        ASSERT_TRUE(run("stopped = mgr:stopRecord()"));
     }
 
     void upload(const std::string& url, const std::string& path) {
         setGlobal("URL", url);
         setGlobal("FILE", path);
-        ASSERT_EQ(run("mgr:recognitionVoice(URL, FILE, record)"), "");
+        ASSERT_TRUE(run("mgr:recognitionVoice(URL, FILE, record)"));
     }
     void download(const std::string& url, const std::string& folder) {
         setGlobal("URL", url);
         setGlobal("FOLDER", folder);
-        ASSERT_EQ(run("mgr:downVoice(URL, FOLDER, record)"), "");
+        ASSERT_TRUE(run("mgr:downVoice(URL, FOLDER, record)"));
     }
 
     // The recognition service: AMR bodies of the right content type get the answer text.
@@ -451,15 +445,15 @@ TEST_F(VoiceMgrTest, ARequestLastsUntilItsHandlerHasReturned) {
     setGlobal("FILE", dir.file("voice/ok.amr"));
     setGlobal("URL", peer.url("/c/1.amr"));
     // Each handler starts another request of its own kind: still running, so ignored.
-    ASSERT_EQ(run("mgr:downVoice(URL, DIR, function(e)\n"
-                  "  record(e)\n"
-                  "  mgr:downVoice(SECOND, DIR, record)\n"
-                  "end)\n"
-                  "mgr:recognitionVoice(ASR, FILE, function(e)\n"
-                  "  record(e)\n"
-                  "  mgr:recognitionVoice(ASR, FILE, record)\n"
-                  "end)"),
-              "");
+    ASSERT_TRUE(
+        run("mgr:downVoice(URL, DIR, function(e)\n"
+            "  record(e)\n"
+            "  mgr:downVoice(SECOND, DIR, record)\n"
+            "end)\n"
+            "mgr:recognitionVoice(ASR, FILE, function(e)\n"
+            "  record(e)\n"
+            "  mgr:recognitionVoice(ASR, FILE, record)\n"
+            "end)"));
     ASSERT_TRUE(waitForEvents(2));
     EXPECT_EQ(eval("events[1].name .. ' ' .. events[2].name"), "success success");
     EXPECT_EQ(peer.requestCount(), 2u);
@@ -504,7 +498,7 @@ TEST_F(VoiceMgrTest, DeletingRemovesOnlyTheVoiceFilesOfTheFolder) {
 
 TEST_F(VoiceMgrTest, AFinishedInstanceDoesNothingUntilTheNextOne) {
     ASSERT_TRUE(dir.write("voice/kept.amr", "#!AMR\n"));
-    ASSERT_EQ(run("mgr:finiInstance()"), "");
+    ASSERT_TRUE(run("mgr:finiInstance()"));
     EXPECT_EQ(eval("mgr:beginRecord()"), "false");
     EXPECT_EQ(eval("mgr:stopRecord()"), "false");
     EXPECT_EQ(eval("mgr:amr2wav('kept.amr', 'kept.wav')"), "false");
@@ -515,9 +509,9 @@ TEST_F(VoiceMgrTest, AFinishedInstanceDoesNothingUntilTheNextOne) {
     EXPECT_EQ(eval("mgr:getVoiceRecordPath()"), "");
     EXPECT_EQ(eval("mgr:getVoiceDownPath()"), dir.file("voice/"));
 
-    ASSERT_EQ(run("mgr:initInstance()"), "");
+    ASSERT_TRUE(run("mgr:initInstance()"));
     EXPECT_EQ(eval("mgr:beginRecord()"), "false") << "a new voice object has no recorder until prepared";
-    ASSERT_EQ(run("mgr:prepar(DIR)"), "");
+    ASSERT_TRUE(run("mgr:prepar(DIR)"));
     recordFor(3);
     EXPECT_EQ(eval("stopped"), "true");
 }
@@ -526,7 +520,7 @@ TEST_F(VoiceMgrTest, TheRecorderFollowsAChangedFolder) {
     ASSERT_TRUE(dir.makeFolder("second"));
     recordFor(3);
     setGlobal("SECOND", dir.file("second/"));
-    ASSERT_EQ(run("mgr:prepar(SECOND)"), "");
+    ASSERT_TRUE(run("mgr:prepar(SECOND)"));
     recordFor(4);
     EXPECT_EQ(eval("stopped"), "true");
     EXPECT_EQ(dir.read("voice/recording.wav")->size(), 44u + 24000u) << "the first recording stays";
@@ -539,7 +533,7 @@ TEST_F(VoiceMgrTest, AnAudioSessionThatFailsStopsRecording) {
     ASSERT_TRUE(dir.makeFolder("other"));
     AVAudioSession::sharedInstance()->reset();
     AVAudioSession::sharedInstance()->simulateSetCategoryError("category refused");
-    ASSERT_EQ(run("mgr:prepar(OTHER)"), "");
+    ASSERT_TRUE(run("mgr:prepar(OTHER)"));
     EXPECT_TRUE(logged("audioSession: ")) << "the session's error is logged";
     EXPECT_TRUE(logged("category refused"));
     EXPECT_EQ(eval("mgr:beginRecord()"), "false");
@@ -560,7 +554,7 @@ TEST_F(VoiceMgrTest, ScriptArgumentsAreChecked) {
         {"VoiceMgr.getInstance()", "error in function 'getInstance'"},
     };
     for (const auto& c : cases) {
-        EXPECT_NE(run(c.code).find(c.error), std::string::npos) << c.code << ": " << run(c.code);
+        EXPECT_NE(runError(c.code).find(c.error), std::string::npos) << c.code << ": " << runError(c.code);
     }
     EXPECT_FALSE(VoiceMgr::getInstance()->isDownloading());
 }

@@ -75,7 +75,8 @@ TEST(ObjectTest, StringValues) {
         bool b;
     } cases[] = {
         {"42abc", 42, 42.0f, true}, {"-3.5", -3, -3.5f, true}, {"", 0, 0.0f, false},
-        {"0", 0, 0.0f, false},      {"False", 0, 0.0f, false}, {"yes", 0, 0.0f, true},
+        {"0", 0, 0.0f, false},      {"false", 0, 0.0f, false}, {"False", 0, 0.0f, true},
+        {"no", 0, 0.0f, true},      {"yes", 0, 0.0f, true},
     };
     for (const auto& c : cases) {
         CCString s(c.text);

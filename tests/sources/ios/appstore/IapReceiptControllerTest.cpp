@@ -318,6 +318,29 @@ TEST_F(IapReceiptControllerTest, PurchasesInFlightGoOutOneAtATimeNewestFirst) {
     EXPECT_EQ(storeProducts(), std::vector<std::string>{"pearl"});
 }
 
+TEST_F(IapReceiptControllerTest, OneReceiptGoesOutPerCheckEveryTenthOfASecond) {
+    // The scripts answer inside the callback, so every check after the first finds the next receipt.
+    ASSERT_EQ(run("iap:registerScriptHandler(function(t) onIap(t)\n"
+                  "  if t.dataType == 'receiptData' then iap:receierReceiptCheckResultByLua('1') end end)"),
+              "");
+    ASSERT_EQ(run("iap:buyIapItem('gold'); iap:buyIapItem('gem'); iap:buyIapItem('pearl')"), "");
+    std::vector<double> sentAt;
+    for (int frame = 0; frame < 120 && sentAt.size() < 3; ++frame) {
+        NSRunLoop::mainRunLoop().advance(1.0 / 60);
+        const std::string log = takeLog();
+        for (std::size_t at = log.find("receipt "); at != std::string::npos;
+             at = log.find("receipt ", at + 1)) {
+            sentAt.push_back(Clock::now());
+        }
+    }
+    ASSERT_EQ(sentAt.size(), 3u);
+    for (std::size_t i = 1; i < sentAt.size(); ++i) {
+        EXPECT_GE(sentAt[i] - sentAt[i - 1], 0.1 - 1e-6);
+        EXPECT_LE(sentAt[i] - sentAt[i - 1], 0.1 + 1.0 / 60 + 1e-6);
+    }
+    EXPECT_TRUE(storeProducts().empty());
+}
+
 TEST_F(IapReceiptControllerTest, ReceiptsAreBase64InLinesOf64CharactersJoinedByCrLf) {
     std::vector<std::uint8_t> big(200);
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 37 + 11);
