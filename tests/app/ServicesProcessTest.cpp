@@ -79,6 +79,15 @@ bool inOrder(const std::string& text, const std::vector<std::string>& lines) {
     return next == lines.size();
 }
 
+// The script ended the process itself (os.exit(0)), and under a sanitizer build the host reported nothing.
+void expectCleanExit(const ProcessResult& result) {
+    EXPECT_FALSE(result.timedOut) << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    for (const char* report : {"ThreadSanitizer", "AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
+        EXPECT_FALSE(contains(result.output, report)) << result.output;
+    }
+}
+
 std::string hex(const std::string& bytes) {
     static const char* digits = "0123456789abcdef";
     std::string out;
@@ -133,8 +142,7 @@ tcp:connectServer(function(t)
     end
 end, '127.0.0.1', tonumber(PORT))
 )");
-    EXPECT_FALSE(result.timedOut) << result.output;
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    expectCleanExit(result);
     // The process scrambles as the library does, and unscrambling gives the body back.
     EXPECT_TRUE(
         contains(result.output, "scrambled=" + hex(MsgEncodeHelper::decode(body, int(body.size()))) + "\n"))
@@ -180,8 +188,7 @@ dl:registerScriptHandler(function(e)
 end)
 say('started=' .. tostring(dl:startDownLoad()))
 )");
-    EXPECT_FALSE(result.timedOut) << result.output;
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    expectCleanExit(result);
     EXPECT_TRUE(contains(result.output, "started=true\n")) << result.output;
     EXPECT_TRUE(inOrder(result.output,
                         {"before=from bundle", "event uncompress", "event success", "require=from package"}))
@@ -217,8 +224,7 @@ for _, name in ipairs({ 'a.bin', 'b.txt', 'c.bin' }) do
 end
 mgr:startDownload()
 )");
-    EXPECT_FALSE(result.timedOut) << result.output;
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    expectCleanExit(result);
     EXPECT_TRUE(inOrder(result.output, {"succeed 1", "succeed 2", "succeed 3"})) << result.output;
     EXPECT_TRUE(contains(result.output, "root=" + host.home("Documents/murloDL/") + "\n")) << result.output;
     EXPECT_EQ(TempDir::readFile(host.home("Documents/murloDL/a.bin")), big);
@@ -249,8 +255,7 @@ mgr:recognitionVoice(URL, VOICE .. 'speech.amr', function(t)
     os.exit(0)
 end)
 )");
-    EXPECT_FALSE(result.timedOut) << result.output;
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    expectCleanExit(result);
     EXPECT_TRUE(contains(result.output, "voice success [你好 world] " + peer.url("/asr") + "\n"))
         << result.output;
     const auto amr = TempDir::readFile(host.home("Documents/voice/speech.amr"));
@@ -275,8 +280,7 @@ say('bad ' .. tostring(ok) .. ' ' .. tostring(err))
 iap:buyIapItem('com.example.gold')
 say('asked')
 )");
-    EXPECT_FALSE(result.timedOut) << result.output;
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    expectCleanExit(result);
     EXPECT_TRUE(contains(result.output, "bad false ")) << result.output;
     EXPECT_TRUE(contains(result.output,
                          "invalid product identifier in function 'buyIapItem': not valid UTF-8 text\n"))

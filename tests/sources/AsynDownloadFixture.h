@@ -4,7 +4,6 @@
 // create the objects and record their events, frames driven by the real frame driver on the main run loop,
 // and a loopback HTTP peer.
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,16 +28,10 @@ inline std::string patternBytes(std::size_t n, unsigned seed = 7) {
     return s;
 }
 
-class AsynDownloadScriptTest : public ScriptFixture {
+class AsynDownloadScriptTest : public NetworkScriptFixture {
   protected:
-    static void SetUpTestSuite() {
-        // The application initialises libcurl once at launch; the tests do the same.
-        static const bool once = (curl_global_init(CURL_GLOBAL_ALL), true);
-        (void)once;
-    }
-
     void SetUp() override {
-        ScriptFixture::SetUp();
+        NetworkScriptFixture::SetUp();
         ASSERT_TRUE(peer.running()) << peer.error();
         cocos2d::extension::AsynDownload::TransferSettings settings;
         settings.probeTimeoutSeconds = 10;
@@ -56,7 +49,7 @@ class AsynDownloadScriptTest : public ScriptFixture {
 
     void TearDown() override {
         // Objects of this test go with the state; their workers, if any, end on their own.
-        ScriptFixture::TearDown();
+        NetworkScriptFixture::TearDown();
         cocos2d::CCDirector::sharedDirector()->stopAnimation();
         cocos2d::CCFileUtils::sharedFileUtils()->setSearchPaths(savedSearchPaths);
         peer.release();

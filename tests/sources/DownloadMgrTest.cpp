@@ -2,7 +2,6 @@
 // queue entries and record their events, frames driven by the real frame driver on the main run loop, and a
 // loopback HTTP peer.
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,16 +48,10 @@ std::size_t countOf(const Strings& events, const std::string& what) {
     return n;
 }
 
-class DownloadMgrScriptTest : public ScriptFixture {
+class DownloadMgrScriptTest : public NetworkScriptFixture {
   protected:
-    static void SetUpTestSuite() {
-        // The application initialises libcurl once at launch; the tests do the same.
-        static const bool once = (curl_global_init(CURL_GLOBAL_ALL), true);
-        (void)once;
-    }
-
     void SetUp() override {
-        ScriptFixture::SetUp();
+        NetworkScriptFixture::SetUp();
         ASSERT_TRUE(peer.running()) << peer.error();
         cocos2d::CCFileUtils* files = cocos2d::CCFileUtils::sharedFileUtils();
         savedWritablePath = files->getWritablePath();
@@ -87,7 +80,7 @@ class DownloadMgrScriptTest : public ScriptFixture {
         runUntil([] { return DownloadMgr::runningWorkers() == 0; }, 20);
         EXPECT_EQ(0, DownloadMgr::runningWorkers());
         DownloadMgr::delectMgr();
-        ScriptFixture::TearDown();
+        NetworkScriptFixture::TearDown();
         cocos2d::CCDirector::sharedDirector()->stopAnimation();
         cocos2d::CCFileUtils::sharedFileUtils()->setWritablePath(savedWritablePath);
         DownloadMgr::setTransferSettings({});

@@ -1,6 +1,5 @@
 // The two script modules as the game uses them: real Lua scripts on the engine's state, frames from the
 // real frame driver, a loopback game-server peer.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,15 +20,10 @@ using qz::test::FramePeer;
 
 namespace {
 
-class TcpHelperScriptTest : public qz::test::ScriptFixture {
+class TcpHelperScriptTest : public qz::test::NetworkScriptFixture {
   protected:
-    static void SetUpTestSuite() {
-        static bool once = (curl_global_init(CURL_GLOBAL_ALL), true);
-        (void)once;
-    }
-
     void SetUp() override {
-        ScriptFixture::SetUp();
+        NetworkScriptFixture::SetUp();
         luaopen_TcpHelper_luabinding(L);
         luaopen_MsgEncodeHelper_luabinding(L);
         // The endpoint lives for the process; make sure an earlier test's scheduler reset did not drop it.
@@ -57,7 +51,7 @@ class TcpHelperScriptTest : public qz::test::ScriptFixture {
         mgr->popRespondMessage();
         mgr->popStatue();
         cocos2d::CCDirector::sharedDirector()->stopAnimation();
-        ScriptFixture::TearDown();
+        NetworkScriptFixture::TearDown();
     }
 
     bool waitLog(const std::string& expected, double bound = 5) {

@@ -2,7 +2,6 @@
 // the real frame driver (on the virtual clock, so recordings last exactly as long as the test advances
 // time), the recorder stand-in, the codec and a loopback HTTP peer.
 
-#include <curl/curl.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -96,16 +95,10 @@ int onMainThread(lua_State* L) {
     return 1;
 }
 
-class VoiceMgrTest : public qz::test::ScriptFixture {
+class VoiceMgrTest : public qz::test::NetworkScriptFixture {
   protected:
-    static void SetUpTestSuite() {
-        // The application initialises libcurl once at launch; the tests do the same.
-        static const bool once = (curl_global_init(CURL_GLOBAL_ALL), true);
-        (void)once;
-    }
-
     void SetUp() override {
-        ScriptFixture::SetUp();
+        NetworkScriptFixture::SetUp();
         ASSERT_TRUE(peer.running()) << peer.error();
         NSRunLoop::mainRunLoop();  // this thread is the main thread
         Clock::useVirtual();
@@ -143,7 +136,7 @@ class VoiceMgrTest : public qz::test::ScriptFixture {
         AVAudioSession::sharedInstance()->reset();
         cocos2d::CCDirector::sharedDirector()->stopAnimation();
         Clock::useReal();
-        ScriptFixture::TearDown();
+        NetworkScriptFixture::TearDown();
     }
 
     // Runs frames on the virtual clock until done() holds or `bound` real seconds pass.

@@ -3,6 +3,7 @@
 // running chunks that must succeed or must fail, passing values in and out through globals, and driving the
 // main run loop and the frame driver. Header-only, like LuaTest.
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -84,6 +85,15 @@ class ScriptFixture : public LuaTest {
         std::size_t n = 0;
         const char* s = lua_isstring(L, index) ? lua_tolstring(L, index, &n) : nullptr;
         return s ? std::string(s, n) : "nil";
+    }
+};
+
+// For modules that reach the network: libcurl is initialised once, as the application does at launch.
+class NetworkScriptFixture : public ScriptFixture {
+  protected:
+    static void SetUpTestSuite() {
+        static const bool once = (curl_global_init(CURL_GLOBAL_ALL), true);
+        (void)once;
     }
 };
 
