@@ -6,7 +6,6 @@
 #include "runtime/device/AVAudioSession.h"
 #include "runtime/engine/CCApplication.h"
 #include "runtime/engine/CCDirector.h"
-#include "runtime/engine/CCEGLView.h"
 #include "runtime/uikit/EAGLView.h"
 #include "runtime/uikit/UIApplication.h"
 #include "runtime/uikit/UIDevice.h"
@@ -52,14 +51,7 @@ bool AppController::didFinishLaunchingWithOptions(UIApplication& application, co
 
     auto glView = EAGLView::viewWithFrame(window->bounds(), kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, false,
                                           nullptr, false, 0);
-    glView->setMultipleTouchEnabled(true);
-    // The engine's view mirrors the device view it draws into.
-    CCEGLView* engineView = CCEGLView::sharedOpenGLView();
-    engineView->initWithFrame(CCSize(static_cast<float>(glView->bounds().size.width),
-                                     static_cast<float>(glView->bounds().size.height)),
-                              glView->pixelFormat(), glView->depthFormat(), glView->preserveBackbuffer(),
-                              glView->multiSampling(), glView->numberOfSamples());
-    engineView->setMultipleTouchEnabled(true);
+    glView->setMultipleTouchEnabled(true);  // the device view also sets up the engine's view it draws into
 
     viewController = std::make_shared<RootViewController>();
     viewController->setWantsFullScreenLayout(true);

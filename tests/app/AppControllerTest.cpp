@@ -100,6 +100,9 @@ TEST_F(AppControllerTest, LaunchBuildsTheLandscapeWindowAndTheGLView) {
     EXPECT_EQ(glView->numberOfSamples(), 0u);
     EXPECT_TRUE(glView->isMultipleTouchEnabled());
     EXPECT_EQ(CCDirector::sharedDirector()->getOpenGLView(), CCEGLView::sharedOpenGLView());
+    EXPECT_EQ(CCEGLView::sharedOpenGLView()->getPixelFormat(), kEAGLColorFormatRGBA8);
+    EXPECT_EQ(CCEGLView::sharedOpenGLView()->getDepthFormat(), 0x88F0u);
+    EXPECT_TRUE(CCEGLView::sharedOpenGLView()->isMultipleTouchEnabled());
     EXPECT_DOUBLE_EQ(CCDirector::sharedDirector()->getAnimationInterval(), 1.0 / 60);
 
     RootViewController& root = *controller->viewController;
