@@ -26,7 +26,7 @@ class CCString : public CCObject {
     unsigned int uintValue() const;
     float floatValue() const;
     double doubleValue() const;
-    // false for "", "0", "false" (any case) and "no"; true otherwise.
+    // false for "", "0" and "false" (exactly); true otherwise, "False" and "no" included.
     bool boolValue() const;
     bool isEqual(const CCObject* other) const override;
 

@@ -61,6 +61,9 @@ bool openPipe() {
 bool UIApplicationSignals::install() {
     if (g_installed) return true;
     if (!openPipe()) return false;
+    // The loop takes the first thread that reaches it as the main thread; that must be this one, not the
+    // reader, which would otherwise get there first when a signal comes before anything else has.
+    NSRunLoop::mainRunLoop();
     try {
         g_reader = std::thread(readLoop);
     } catch (...) {

@@ -69,8 +69,11 @@ TEST_F(DirectorTest, SchedulerGetsClockTimeAndNothingWhilePaused) {
     loop.advance(0.5);
     ASSERT_FALSE(target.updates.empty());
     EXPECT_EQ(target.updates.front(), 0.0f);  // the first frame after starting has no past
+    // Whether the frame due exactly at 0.5 s falls inside the advance depends on rounding of the clock's
+    // start, so the sum is checked against the frames that did run: first to last frame, 1/60 s apart.
+    EXPECT_NEAR(double(target.updates.size()), 30, 1);
     float total = std::accumulate(target.updates.begin(), target.updates.end(), 0.0f);
-    EXPECT_NEAR(total, 0.5 - 1.0 / 60, 1e-3);
+    EXPECT_NEAR(total, (target.updates.size() - 1) / 60.0, 1e-3);
 
     director->pause();
     target.updates.clear();
