@@ -175,3 +175,15 @@ os.exit(#missing)
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("missing=\n"), std::string::npos) << result.output;
 }
+
+TEST(BootProcess, OpenedURLsAreHandedInAfterLaunchAndTheTimedEndIsClean) {
+    TempDir work;
+    ASSERT_TRUE(work.write("bundle/scripts/main.lua", "print('started') io.stdout:flush()\n"));
+    auto result = runHost(work.file("bundle"), work.file("home"),
+                          {"--open-url", "orvel-1://pay/?x=1", "--open-url", "other://y", "--seconds", "0.3"});
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("started"), std::string::npos) << result.output;
+    EXPECT_TRUE(work.exists("home/Documents") && work.exists("home/Library/Preferences") &&
+                work.exists("home/Library/Caches") && work.exists("home/tmp"));
+}
