@@ -9,6 +9,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "runtime/device/AVAudioRecorder.h"
 #include "runtime/engine/CCFileUtils.h"
 #include "runtime/foundation/NSPathUtilities.h"
 #include "runtime/foundation/NSRunLoop.h"
@@ -89,6 +90,11 @@ bool prepareHost(const HostOptions& options, std::string& error) {
     auto* fileUtils = cocos2d::CCFileUtils::sharedFileUtils();
     fileUtils->setResourceRoot(bundle.string() + "/");
     fileUtils->setWritablePath(NSDocumentsDirectory() + "/");
+
+    // Headless there is no microphone: the recorder plays back this WAV file, or silence without one.
+    if (const char* sample = std::getenv("QZ_VOICE_SAMPLE"); sample && *sample) {
+        AVAudioRecorder::setSampleSource(sample);
+    }
 
     lua_State* L = cocos2d::CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
     lua_getglobal(L, "os");

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -264,6 +265,43 @@ end)
     const auto posts = peer.requests("POST");
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].body, *amr);
+}
+
+TEST(ServicesProcess, RecordingPlaysBackTheSampleNamedByTheEnvironment) {
+    HostRun host("svc-record");
+    // Four seconds of tone, so the three-second recording that follows is converted.
+    std::string tone = toneWav();
+    const std::string samples = tone.substr(44) + tone.substr(44) + tone.substr(44) + tone.substr(44);
+    const std::string wav = "RIFF" + le(uint32_t(36 + samples.size()), 4) + tone.substr(8, 32) +
+                            le(uint32_t(samples.size()), 4) + samples;
+    ASSERT_TRUE(host.work().write("sample.wav", wav));
+    ASSERT_TRUE(host.work().makeFolder("home/Documents/voice"));
+    ASSERT_EQ(setenv("QZ_VOICE_SAMPLE", host.work().file("sample.wav").c_str(), 1), 0);
+    auto result = host.run({{"VOICE", host.home("Documents/voice/")}}, R"(
+local mgr = VoiceMgr:getInstance()
+mgr:initInstance()
+mgr:prepar(VOICE)
+say('recording ' .. tostring(mgr:beginRecord()))
+local scheduler = CCDirector:sharedDirector():getScheduler()
+local entry
+entry = scheduler:scheduleScriptFunc(function()
+    scheduler:unscheduleScriptEntry(entry)
+    say('stopped ' .. tostring(mgr:stopRecord()))
+    os.exit(0)
+end, 3.2, false)
+)");
+    unsetenv("QZ_VOICE_SAMPLE");
+    expectCleanExit(result);
+    EXPECT_TRUE(contains(result.output, "recording true\n")) << result.output;
+    EXPECT_TRUE(contains(result.output, "stopped true\n")) << result.output;
+    const auto recording = TempDir::readFile(host.home("Documents/voice/recording.wav"));
+    ASSERT_TRUE(recording);
+    ASSERT_GT(recording->size(), 44u + 3 * 8000u);
+    // The recording holds the sample's tone, not silence.
+    EXPECT_EQ(recording->substr(44, 800), samples.substr(0, 800));
+    const auto amr = TempDir::readFile(host.home("Documents/voice/recording.amr"));
+    ASSERT_TRUE(amr);
+    EXPECT_GT(amr->size(), 6u + 100u * 32u);
 }
 
 TEST(ServicesProcess, StoreRefusesABadIdentifierAndReportsAFailedBuy) {
