@@ -8,13 +8,12 @@
 #include <cstdio>
 
 #include "runtime/engine/CCLog.h"
+#include "sources/HttpTransfer.h"
 #include "sources/ZipUnpacker.h"
 
 namespace cocos2d::extension {
 
 namespace {
-
-constexpr const char* kAllowedProtocols = "http,https";
 
 int32_t monotonicMilliseconds() {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -22,25 +21,13 @@ int32_t monotonicMilliseconds() {
     return static_cast<int32_t>(static_cast<uint32_t>(ms.count()));
 }
 
-// Options every transfer of this service shares: only http and https, also behind redirects, and a cap on
-// redirects. Peer verification stays at libcurl's default (on).
+using qz::http::isSuccessStatus;
+using qz::http::responseCode;
+
+// Options both transfers of this service share: the host's safe options and a cap on redirects.
 void setCommonOptions(CURL* curl, const AsynDownload::TransferSettings& settings) {
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+    qz::http::setSafeOptions(curl, settings.connectTimeoutSeconds, settings.caFile);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, settings.maxRedirects);
-    if (!settings.caFile.empty()) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, settings.caFile.c_str());
-    }
-}
-
-long responseCode(CURL* curl) {
-    long code = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-    return code;
-}
-
-bool isSuccessStatus(long code) {
-    return code >= 200 && code < 300;
 }
 
 // Header probe: only cancels, never reports.
@@ -70,7 +57,6 @@ ProbeResult getDownloadFileInfo(const AsynDownloadJob& job) {
     }
     curl_easy_setopt(curl, CURLOPT_URL, job.packageUrl.c_str());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl");
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, job.settings.connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, job.settings.probeTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, downLoadHeaderPackage);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -81,7 +67,6 @@ ProbeResult getDownloadFileInfo(const AsynDownloadJob& job) {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, probeProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &job);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     setCommonOptions(curl, job.settings);
 
     long code = 0;
@@ -239,13 +224,10 @@ bool asynDownLoad(const AsynDownloadJob& job) {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, downLoadProgressFunc);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // Larger receive blocks: fewer callbacks and writes per megabyte.
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 128L * 1024);
     // A dead or stalled server must end the run rather than leave the object running for ever.
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, job.settings.connectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, job.settings.lowSpeedLimitBytes);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, job.settings.lowSpeedTimeSeconds);
+    qz::http::setLowSpeedLimit(curl, job.settings.lowSpeedLimitBytes, job.settings.lowSpeedTimeSeconds);
     setCommonOptions(curl, job.settings);
 
     cocos2d::CCLog("downloaded size after %ld : %ld", static_cast<long>(t.resumeOffset),

@@ -8,21 +8,15 @@
 #include <cstdio>
 
 #include "runtime/engine/CCLog.h"
+#include "sources/HttpTransfer.h"
 #include "sources/ZipUnpacker.h"
 
 namespace {
 
 std::atomic<int> g_runningWorkers{0};
 
-bool isSuccessStatus(long code) {
-    return code >= 200 && code < 300;
-}
-
-long responseCode(CURL* curl) {
-    long code = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-    return code;
-}
+using qz::http::isSuccessStatus;
+using qz::http::responseCode;
 
 bool hasParentComponent(const std::string& path) {
     std::size_t begin = 0;
@@ -110,13 +104,10 @@ bool downloadFile(DownloadMgr::State& state, const DownloadMgr::TransferSettings
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, assetsManagerProgressFunc);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    qz::http::setSafeOptions(curl, settings.connectTimeoutSeconds);
     // A dead or stalled server must fail the entry rather than hold the batch for ever.
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, settings.lowSpeedLimitBytes);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, settings.lowSpeedTimeSeconds);
+    qz::http::setLowSpeedLimit(curl, settings.lowSpeedLimitBytes, settings.lowSpeedTimeSeconds);
 
     const CURLcode result = curl_easy_perform(curl);
     const long code = responseCode(curl);

@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "runtime/engine/CCLog.h"
+#include "sources/HttpTransfer.h"
 #include "sources/Voice.h"
 
 using cocos2d::CCLog;
 
 namespace {
-
-constexpr const char* kAllowedProtocols = "http,https";
 
 size_t appendToString(char* data, size_t size, size_t count, void* userdata) {
     static_cast<std::string*>(userdata)->append(data, size * count);
@@ -36,19 +35,11 @@ size_t appendToFile(char* data, size_t size, size_t count, void* userdata) {
     return n * size;  // a short write ends the transfer with an error
 }
 
-// Options both transfers share: only http and https, no redirects, time-outs, peers verified.
-void setCommonOptions(CURL* curl, const VoiceTransferSettings& settings) {
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!settings.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, settings.caFile.c_str());
-}
+using qz::http::responseCode;
 
-long responseCode(CURL* curl) {
-    long code = 0;
-    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) return 0;
-    return code;
+// Options both transfers share: the host's safe options; redirects are not followed.
+void setCommonOptions(CURL* curl, const VoiceTransferSettings& settings) {
+    qz::http::setSafeOptions(curl, settings.connectTimeoutSeconds, settings.caFile);
 }
 
 }  // namespace
@@ -105,8 +96,6 @@ void asynchronousUpload(Request* request) {
             CCLog("Failed to set writer [%s]\n", errorBuffer);
         } else if ((code = curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response)) != CURLE_OK) {
             CCLog("Failed to set write data [%s]\n", errorBuffer);
-        } else if ((code = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L)) != CURLE_OK) {
-            CCLog("Failed to set signal [%s]\n", errorBuffer);
         } else {
             setCommonOptions(curl, request->settings);
             code = curl_easy_perform(curl);
@@ -163,7 +152,6 @@ void asynchronousDownload(Request* request) {
             curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendToFile);
             curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
             curl_easy_setopt(curl, CURLOPT_TIMEOUT, request->settings.timeoutSeconds);
-            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
             setCommonOptions(curl, request->settings);
             const CURLcode code = curl_easy_perform(curl);
             status = responseCode(curl);

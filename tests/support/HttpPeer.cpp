@@ -305,12 +305,12 @@ enum class RangeParse { None, Valid, Unsatisfiable };
 // Single ranges only ("bytes=a-b", "bytes=a-", "bytes=-n"); anything else is served whole.
 RangeParse parseRange(const std::string& value, std::size_t size, ByteRange& out) {
     if (value.rfind("bytes=", 0) != 0) return RangeParse::None;
-    const std::string spec = value.substr(6);
-    if (spec.find(',') != std::string::npos) return RangeParse::None;
-    const std::size_t dash = spec.find('-');
+    const std::string ranges = value.substr(6);
+    if (ranges.find(',') != std::string::npos) return RangeParse::None;
+    const std::size_t dash = ranges.find('-');
     if (dash == std::string::npos) return RangeParse::None;
-    const std::string a = spec.substr(0, dash);
-    const std::string b = spec.substr(dash + 1);
+    const std::string a = ranges.substr(0, dash);
+    const std::string b = ranges.substr(dash + 1);
     auto number = [](const std::string& s, unsigned long long& v) {
         if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return false;
