@@ -13,8 +13,10 @@
 
 namespace {
 
-// Bytes per frame, header included, for modes 0..7: r(r(rate / 50 / 8) + 0.5) with r(x) = (int)(x + 0.5).
-constexpr int kFrameBytes[8] = {13, 14, 16, 18, 20, 21, 27, 32};
+// Bytes per frame, header included, by frame type. Speech modes 0..7: r(r(rate / 50 / 8) + 0.5) with
+// r(x) = (int)(x + 0.5). Type 8 is comfort noise (5 bytes of parameters), 15 no data (the header alone);
+// 9..14 are not used by AMR-NB files (-1).
+constexpr int kFrameBytes[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, -1, -1, -1, -1, -1, -1, 1};
 
 // The RIFF and data size fields of the output are 32-bit: 40 + 320 x frames must fit.
 constexpr int kMaxWaveFrames = static_cast<int>((UINT32_MAX - 40u) / (2u * kAmrSamplesPerFrame));
@@ -287,7 +289,7 @@ AmrFrameRead ReadAMRFrameFirst(FILE* file, unsigned char frame[kAmrMaxFrameBytes
     if (bytes < 0) {
         return AmrFrameRead::Bad;
     }
-    if (c != EOF) {
+    if (c != EOF && bytes > 1) {
         (void)std::fread(frame + 1, 1, size_t(bytes - 1), file);  // a short read leaves zeros
     }
     *size = bytes;
@@ -297,16 +299,18 @@ AmrFrameRead ReadAMRFrameFirst(FILE* file, unsigned char frame[kAmrMaxFrameBytes
 
 AmrFrameRead ReadAMRFrame(FILE* file, unsigned char frame[kAmrMaxFrameBytes], int* size,
                           unsigned char* header) {
-    const int c = std::fgetc(file);
+    // A byte that is no frame header is stray (left by a writer or a damaged copy) and skipped, so one bad
+    // byte costs nothing; the skip ends at the next header or at the end of the file.
+    int c = std::fgetc(file);
+    while (c != EOF && AmrFrameSize((c >> 3) & 15) < 0) {
+        c = std::fgetc(file);
+    }
     if (c == EOF) {
         return AmrFrameRead::End;
     }
     const int bytes = AmrFrameSize((c >> 3) & 15);
-    if (bytes < 0) {
-        return AmrFrameRead::Bad;
-    }
     frame[0] = static_cast<unsigned char>(c);
-    if (std::fread(frame + 1, 1, size_t(bytes - 1), file) != size_t(bytes - 1)) {
+    if (bytes > 1 && std::fread(frame + 1, 1, size_t(bytes - 1), file) != size_t(bytes - 1)) {
         return AmrFrameRead::End;
     }
     *size = bytes;
