@@ -1,15 +1,14 @@
 #include "sources/ios/Recorder/VoiceFileCodec.h"
 
-#include <fcntl.h>
 #include <opencore-amrnb/interf_dec.h>
 #include <opencore-amrnb/interf_enc.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <string>
+
+#include "sources/ios/Recorder/VoicePendingFile.h"
 
 namespace {
 
@@ -74,63 +73,6 @@ class InputFile {
 
   private:
     FILE* file_;
-};
-
-// The output is written under a unique name beside the target and renamed over it only once it is complete,
-// so a failed conversion never leaves a partial file (nor removes an older one) under the target name.
-class PendingFile {
-  public:
-    explicit PendingFile(const char* target) : target_(target) {
-        static std::atomic<unsigned> counter{0};
-        for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
-            std::string name = target_ + ".part-" + std::to_string(::getpid()) + "-" +
-                               std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
-            int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                if (errno == EEXIST) {
-                    continue;
-                }
-                return;
-            }
-            file_ = ::fdopen(fd, "wb");
-            if (!file_) {
-                ::close(fd);
-                ::unlink(name.c_str());
-                return;
-            }
-            temp_ = std::move(name);
-        }
-    }
-    ~PendingFile() {
-        if (file_) {
-            std::fclose(file_);
-        }
-        if (!temp_.empty()) {
-            ::unlink(temp_.c_str());
-        }
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    FILE* get() const { return file_; }
-
-    bool commit() {
-        FILE* f = file_;
-        file_ = nullptr;
-        if (std::fclose(f) != 0) {
-            return false;
-        }
-        if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-            return false;
-        }
-        temp_.clear();
-        return true;
-    }
-
-  private:
-    std::string target_;
-    std::string temp_;
-    FILE* file_ = nullptr;
 };
 
 struct EncoderState {
@@ -334,7 +276,7 @@ int EncodeWAVEFileToAMRFile(const char* wav, const char* amr, int channels, int 
     if (VoiceCodecStatus s = skipToData(in.get(), &dataBytes); s != VoiceCodecStatus::Ok) {
         return fail(status, s);
     }
-    PendingFile out(amr);
+    VoicePendingFile out(amr);
     if (!out.get()) {
         return fail(status, VoiceCodecStatus::CreateFailed);
     }
@@ -380,7 +322,7 @@ int DecodeAMRFileToWAVEFile(const char* amr, const char* wav, VoiceCodecStatus* 
         std::memcmp(magic, kAmrMagic, 6) != 0) {
         return fail(status, VoiceCodecStatus::BadHeader);
     }
-    PendingFile out(wav);
+    VoicePendingFile out(wav);
     if (!out.get()) {
         return fail(status, VoiceCodecStatus::CreateFailed);
     }
