@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runtime/engine/CCLog.h"
-#include "sources/HttpTransfer.h"
+#include "runtime/foundation/HttpTransfer.h"
 #include "sources/Voice.h"
 
 using cocos2d::CCLog;
