@@ -476,7 +476,7 @@ bool HttpPeer::State::start() {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    addr.sin_port = htons(static_cast<uint16_t>(options.port));
     if (::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         ::listen(listenFd, 64) != 0) {
         error = std::string("bind/listen: ") + std::strerror(errno);
@@ -950,6 +950,11 @@ std::size_t HttpPeer::bodyBytesSent() const {
 std::size_t HttpPeer::connectionsAccepted() const {
     std::lock_guard<std::mutex> lk(state_->mu);
     return state_->accepted;
+}
+
+std::size_t HttpPeer::connectionsEnded() const {
+    std::lock_guard<std::mutex> lk(state_->mu);
+    return state_->accepted - state_->active;
 }
 
 }  // namespace qz::test

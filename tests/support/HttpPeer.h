@@ -76,6 +76,7 @@ class HttpPeer {
     struct Options {
         const TestCertificates* tls = nullptr;  // serve HTTPS with these certificates
         std::size_t maxConnections = 32;
+        int port = 0;  // 0: any free port
     };
 
     HttpPeer();
@@ -120,6 +121,7 @@ class HttpPeer {
     // Body bytes sent by every response so far (headers and chunk framing not counted).
     std::size_t bodyBytesSent() const;
     std::size_t connectionsAccepted() const;
+    std::size_t connectionsEnded() const;
 
     struct State;  // shared with the connection threads
 
