@@ -13,6 +13,7 @@ extern "C" {
 #include "runtime/engine/CCFileUtils.h"
 #include "runtime/foundation/NSPathUtilities.h"
 #include "runtime/foundation/NSRunLoop.h"
+#include "runtime/foundation/PlatformEndpoints.h"
 #include "runtime/foundation/NSTimer.h"
 #include "runtime/lua/CCLuaEngine.h"
 #include "runtime/uikit/UIApplication.h"
@@ -71,6 +72,14 @@ bool parseHostOptions(int argc, char* argv[], HostOptions& options, std::string&
 
 bool prepareHost(const HostOptions& options, std::string& error) {
     namespace fs = std::filesystem;
+    // The platform's servers, all at one address (a demo or test server).
+    if (const char* server = std::getenv("QZ_PLATFORM_SERVER"); server && *server) {
+        std::string why;
+        if (!PlatformEndpoints::setServer(server, why)) {
+            error = "QZ_PLATFORM_SERVER " + why + ", not \"" + server + "\"";
+            return false;
+        }
+    }
     std::error_code ec;
     const fs::path bundle = fs::absolute(options.bundle, ec);
     const fs::path home = fs::absolute(options.home, ec);

@@ -17,8 +17,8 @@ bool parseHostOptions(int argc, char* argv[], HostOptions& options, std::string&
 
 // Points the platform and the engine at the bundle and the home, makes the home's folders, and arranges the
 // timed end and the URL hand-overs for after launch. A missing bundle or start-up script is reported on
-// standard error; the launch goes on as the device's would (the engine then runs with no scene). False only
-// when the home cannot be made.
+// standard error; the launch goes on as the device's would (the engine then runs with no scene). False when the
+// home cannot be made or a QZ_ input is bad.
 bool prepareHost(const HostOptions& options, std::string& error);
 
 }  // namespace qz

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "runtime/engine/CCLog.h"
-#include "sources/HttpTransfer.h"
+#include "runtime/foundation/HttpTransfer.h"
 #include "sources/ZipUnpacker.h"
 
 namespace cocos2d::extension {

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "runtime/engine/CCLog.h"
-#include "sources/HttpTransfer.h"
+#include "runtime/foundation/HttpTransfer.h"
 #include "sources/ZipUnpacker.h"
 
 namespace {

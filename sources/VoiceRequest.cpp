@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "runtime/engine/CCLog.h"
-#include "sources/HttpTransfer.h"
+#include "runtime/foundation/HttpTransfer.h"
 #include "sources/ios/Recorder/VoicePendingFile.h"
 
 using cocos2d::CCLog;
