@@ -47,7 +47,8 @@ int tolua_QzFileHelper_luabinding_open(lua_State* L) {
     tolua_beginmodule(L, nullptr);
     tolua_cclass(L, kClass, kClass, "", nullptr);
     tolua_beginmodule(L, kClass);
-    tolua_function(L, "removeAllSearchPath", tolua_QzFileHelper_luabinding_QzFileHelper_removeAllSearchPath00);
+    tolua_function(L, "removeAllSearchPath",
+                   tolua_QzFileHelper_luabinding_QzFileHelper_removeAllSearchPath00);
     tolua_function(L, "addScriptsSearchPath",
                    tolua_QzFileHelper_luabinding_QzFileHelper_addScriptsSearchPath00);
     tolua_function(L, "renameFile", tolua_QzFileHelper_luabinding_QzFileHelper_renameFile00);

@@ -29,10 +29,8 @@ SandboxPath::Resolved SandboxPath::resolve(const std::string& path) {
 
     // Split off the last component (trailing slashes do not make one).
     std::size_t end = path.find_last_not_of('/');
-    std::string resolved;
-    if (end == std::string::npos) {
-        resolved = "/";
-    } else {
+    std::string resolved(1, '/');  // all slashes: the root folder
+    if (end != std::string::npos) {
         const std::size_t slash = path.rfind('/', end);
         const std::string parent = path.substr(0, slash + 1);
         const std::string last = path.substr(slash + 1, end - slash);
@@ -50,7 +48,9 @@ SandboxPath::Resolved SandboxPath::resolve(const std::string& path) {
                 out.place = Place::Missing;
                 return out;
             }
-            resolved = (*folder == "/" ? "/" : *folder + "/") + last;
+            resolved = *folder;
+            if (resolved.back() != '/') resolved.push_back('/');
+            resolved.append(last);
         }
     }
 

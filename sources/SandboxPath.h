@@ -13,8 +13,8 @@ class SandboxPath {
         NotAbsolute,  // empty or relative
         Missing,      // a parent folder does not exist (nothing there to change)
         Outside,
-        Root,         // one of the three roots itself
-        Inside,       // below a root
+        Root,    // one of the three roots itself
+        Inside,  // below a root
     };
     struct Resolved {
         Place place = Place::NotAbsolute;

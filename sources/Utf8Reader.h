@@ -7,9 +7,10 @@
 namespace qz {
 
 // Reads UTF-8 strictly, one character at a time, over every byte of the text (zero bytes included). A
-// well-formed sequence (shortest form, no surrogates, nothing above U+10FFFF) is one character; any other byte
-// (a stray continuation byte, a lead byte whose sequence is cut short or broken, 0xC0, 0xC1, 0xF5 and above)
-// is a malformed character of that one byte, and reading goes on with the next byte. Never reads past the end.
+// well-formed sequence (shortest form, no surrogates, nothing above U+10FFFF) is one character; any other
+// byte (a stray continuation byte, a lead byte whose sequence is cut short or broken, 0xC0, 0xC1, 0xF5 and
+// above) is a malformed character of that one byte, and reading goes on with the next byte. Never reads past
+// the end.
 class Utf8Reader {
   public:
     struct Character {

@@ -599,7 +599,8 @@ int CCScheduler_isTargetPaused(lua_State* L) {
 
 // Called inside tolua_Cocos2d_open, within the global module, after the classes it builds on.
 void openSceneAndActionBindings(lua_State* L) {
-    for (const char* type : {"CCScene", "CCSprite", "CCScale9Sprite", "CCActionManager"}) tolua_usertype(L, type);
+    for (const char* type : {"CCScene", "CCSprite", "CCScale9Sprite", "CCActionManager"})
+        tolua_usertype(L, type);
     addTypeMapping<CCScene>("CCScene");
     addTypeMapping<CCSprite>("CCSprite");
     addTypeMapping<CCScale9Sprite>("CCScale9Sprite");

@@ -26,7 +26,7 @@ std::string b(const char* s, std::size_t n) {
 
 const std::vector<TextCase>& cases() {
     static const std::vector<TextCase> table = {
-        {"a中b", "a\xE4\xB8\xAD" "b", 3, false, false, false, "\xE4\xB8\xAD" "b"},
+        {"a中b", "a中b", 3, false, false, false, "中b"},
         {"empty", "", 0, false, false, false, ""},
         {"letters and digits", "abcXYZ019", 9, false, false, false, "bcXYZ019"},
         {"a space", "ab c", 4, false, false, true, "b c"},
@@ -43,7 +43,7 @@ const std::vector<TextCase>& cases() {
         {"E5 swallowing <>", "\xE5<>", 3, false, true, true, "<>"},
         {"cut three-byte sequence", "a\xE4\xB8", 3, false, true, true, "\xE4\xB8"},
         {"cut four-byte sequence", "\xF0\x9F\x98", 3, true, true, true, "\x9F\x98"},
-        {"stray continuation byte", "a\x80" "b", 3, false, true, true, "\x80" "b"},
+        {"stray continuation byte", "a\x80\x62", 3, false, true, true, "\x80\x62"},
         {"surrogate U+D800", "\xED\xA0\x80", 3, false, true, true, "\xA0\x80"},
         {"above U+10FFFF", "\xF4\x90\x80\x80", 4, true, true, true, "\x90\x80\x80"},
         {"five-byte form", "\xF8\x88\x80\x80\x80", 5, true, true, true, "\x88\x80\x80\x80"},
@@ -71,19 +71,21 @@ TEST(JudgeSpecialChars, NativeTextFormsEndAtTheFirstZeroByte) {
     EXPECT_EQ(JudgeSpecialChars::utf_strlen("ab\0cd"), 2);
     EXPECT_EQ(JudgeSpecialChars::judgeStringIsHaveSign("ab\0cd"), 0);
     EXPECT_EQ(JudgeSpecialChars::utf_strlen(static_cast<const char*>(nullptr)), 0);
-    EXPECT_EQ(JudgeSpecialChars::utf_strlen("a\xE4\xB8\xAD" "b"), 3);
+    EXPECT_EQ(JudgeSpecialChars::utf_strlen("a中b"), 3);
 }
 
 TEST(JudgeSpecialChars, SubstringsCountCharactersAndClampTheirBounds) {
-    const std::string text = "a\xE4\xB8\xAD" "b";
+    const std::string text = "a中b";
     struct Sub {
         int start, length;
         std::string expected;
     };
     const std::vector<Sub> subs = {
-        {0, -1, text}, {-2, -1, text}, {1, -1, "\xE4\xB8\xAD" "b"}, {3, -1, ""},   {2, -1, "b"},
-        {1, 1, "\xE4\xB8\xAD"}, {0, 100, text},          {0, 0, ""},                {1, 2147483647, "\xE4\xB8\xAD" "b"},
-        {-2147483647 - 1, 2, "a\xE4\xB8\xAD"},
+        {0, -1, text},          {-2, -1, text},
+        {1, -1, "中b"},         {3, -1, ""},
+        {2, -1, "b"},           {1, 1, "中"},
+        {0, 100, text},         {0, 0, ""},
+        {1, 2147483647, "中b"}, {-2147483647 - 1, 2, "a中"},
     };
     for (const Sub& s : subs) {
         SCOPED_TRACE(std::to_string(s.start) + "," + std::to_string(s.length));

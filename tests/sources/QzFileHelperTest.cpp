@@ -1,7 +1,6 @@
 // Files change only inside the home's Documents/, Library/Caches/ and tmp/, through real files; search paths
 // reach the engine and the script engine.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -54,7 +53,8 @@ TEST_F(QzFileHelperScript, RenamesFilesAndFoldersBetweenTheSandboxFolders) {
     ASSERT_TRUE(home.write("tmp/dir/inner/z.bin", "zed"));
     ASSERT_TRUE(home.write("Documents/say \"hi\" now.txt", "quoted"));
 
-    EXPECT_EQ(call("QzFileHelper:renameFile(HOME .. 'Documents/a.txt', HOME .. 'Library/Caches/b.txt')"), "0");
+    EXPECT_EQ(call("QzFileHelper:renameFile(HOME .. 'Documents/a.txt', HOME .. 'Library/Caches/b.txt')"),
+              "0");
     EXPECT_FALSE(home.exists("Documents/a.txt"));
     EXPECT_EQ(home.read("Library/Caches/b.txt"), "alpha");
 

@@ -40,8 +40,8 @@ std::vector<int> formatTime() {
     return f;
 }
 
-constexpr long k2015 = 1420070400;         // 2015-01-01 00:00:00 UTC
-constexpr long kJuly2015 = 1435752000;     // 2015-07-01 12:00:00 UTC
+constexpr long k2015 = 1420070400;             // 2015-01-01 00:00:00 UTC
+constexpr long kJuly2015 = 1435752000;         // 2015-07-01 12:00:00 UTC
 constexpr std::time_t kHalfPast = 1420115400;  // 2015-01-01 12:30:00 UTC
 
 }  // namespace
@@ -53,9 +53,8 @@ TEST(QzTime, FieldsAndHourOffsetInEachZone) {
         int offset;               // at 12:30 UTC
     };
     const std::vector<Zone> zones = {
-        {"<+08>-8", {2015, 1, 1, 8, 0, 0, 0}, 8},
-        {"<-05>5", {2014, 12, 31, 19, 0, 0, 0}, -5},
-        {"<+14>-14", {2015, 1, 1, 14, 0, 0, 0}, -10},  // 26 - 12 - 24: folded into -12..12
+        {"<+08>-8", {2015, 1, 1, 8, 0, 0, 0}, 8},       {"<-05>5", {2014, 12, 31, 19, 0, 0, 0}, -5},
+        {"<+14>-14", {2015, 1, 1, 14, 0, 0, 0}, -10},    // 26 - 12 - 24: folded into -12..12
         {"<+0530>-5:30", {2015, 1, 1, 5, 30, 0, 0}, 6},  // 18:00 local against 12:30 UTC: hours only
         {"UTC0", {2015, 1, 1, 0, 0, 0, 0}, 0},
     };
@@ -111,8 +110,8 @@ TEST_F(QzTimeScript, SecondsSaturateAndSevenFieldsComeBack) {
         std::int32_t stored;
     };
     const std::vector<Seconds> table = {
-        {"1420070400.9", 1420070400}, {"-1.9", -1},         {"1e12", INT32_MAX},
-        {"-1e12", INT32_MIN},         {"0/0", 0},           {"1/0", INT32_MAX},
+        {"1420070400.9", 1420070400}, {"-1.9", -1}, {"1e12", INT32_MAX},
+        {"-1e12", INT32_MIN},         {"0/0", 0},   {"1/0", INT32_MAX},
         {"'1420070400'", 1420070400},
     };
     for (const Seconds& s : table) {
@@ -129,8 +128,9 @@ TEST_F(QzTimeScript, SecondsSaturateAndSevenFieldsComeBack) {
     EXPECT_EQ(list("fields"), (std::vector<std::string>{"2015", "1", "1", "8", "0", "0", "0"}));
     EXPECT_EQ(list("short"), list("fields"));
     EXPECT_EQ(global("zone"), "8");
-    EXPECT_NE(runError("QzTime:getFormatTime(1, 2, 3, 4, 5, 6, 7, 8)").find("error in function 'getFormatTime'"),
-              std::string::npos);
+    EXPECT_NE(
+        runError("QzTime:getFormatTime(1, 2, 3, 4, 5, 6, 7, 8)").find("error in function 'getFormatTime'"),
+        std::string::npos);
     EXPECT_NE(runError("QzTime:setTimeAndZone('soon', '')").find("error in function 'setTimeAndZone'"),
               std::string::npos);
 }

@@ -3,7 +3,6 @@
 // clock and the frame driver at 10 frames a second, so each frame hands out exactly 0.1 s.
 
 #include <gtest/gtest.h>
-
 #include <tolua++.h>
 
 #include "runtime/engine/CCDirector.h"

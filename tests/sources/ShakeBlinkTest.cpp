@@ -34,8 +34,9 @@ class ShakeBlinkScript : public qz::test::SceneScriptFixture {
 }  // namespace
 
 TEST_F(ShakeBlinkScript, ShakeStaysWithinStrengthTimesProgressAndGoesHome) {
-    ASSERT_TRUE(run("shake = QzShake:create(1, 10)\n"
-                    "sprite:runAction(tolua.cast(shake, 'CCAction'))\n"));
+    ASSERT_TRUE(
+        run("shake = QzShake:create(1, 10)\n"
+            "sprite:runAction(tolua.cast(shake, 'CCAction'))\n"));
     auto* shake = object<QzShake>("shake");
     ASSERT_NE(shake, nullptr);
     shake->retain();  // to read it after the action manager lets go
@@ -58,14 +59,16 @@ TEST_F(ShakeBlinkScript, ShakeStaysWithinStrengthTimesProgressAndGoesHome) {
     shake->release();
 
     // Stopped early, from a new place: back where it stood when that shake started.
-    ASSERT_TRUE(run("sprite:setPosition(7, 8)\n"
-                    "early = QzShake:createWithStrength(2, 30, 0)\n"
-                    "sprite:runAction(tolua.cast(early, 'CCAction'))\n"));
+    ASSERT_TRUE(
+        run("sprite:setPosition(7, 8)\n"
+            "early = QzShake:createWithStrength(2, 30, 0)\n"
+            "sprite:runAction(tolua.cast(early, 'CCAction'))\n"));
     frames(6);
     EXPECT_NE(sprite->getPosition().x, 7.0f);
     EXPECT_EQ(sprite->getPosition().y, 8.0f) << "no vertical strength";
-    ASSERT_TRUE(run("sprite:stopAllActions()\n"
-                    "x, y = sprite:getPosition()\n"));
+    ASSERT_TRUE(
+        run("sprite:stopAllActions()\n"
+            "x, y = sprite:getPosition()\n"));
     EXPECT_EQ(global("x"), "7");
     EXPECT_EQ(global("y"), "8");
 
@@ -77,9 +80,10 @@ TEST_F(ShakeBlinkScript, ShakeStaysWithinStrengthTimesProgressAndGoesHome) {
 }
 
 TEST_F(ShakeBlinkScript, ShakesMadeByNewBelongToTheScriptButLiveWhileTheyRun) {
-    ASSERT_TRUE(run("plain = QzShake:new()\n"
-                    "collected = QzShake:new_local()\n"
-                    "called = QzShake()\n"));
+    ASSERT_TRUE(
+        run("plain = QzShake:new()\n"
+            "collected = QzShake:new_local()\n"
+            "called = QzShake()\n"));
     auto* plain = object<QzShake>("plain");
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->getDuration(), 0.0f);
@@ -89,10 +93,11 @@ TEST_F(ShakeBlinkScript, ShakesMadeByNewBelongToTheScriptButLiveWhileTheyRun) {
     EXPECT_NE(runError("plain:delete()").find("invalid 'self' in function 'delete'"), std::string::npos);
 
     // A collected shake that runs stays the action manager's until it ends.
-    ASSERT_TRUE(run("local s = QzShake:new_local()\n"
-                    "sprite:runAction(tolua.cast(s, 'CCAction'))\n"
-                    "s = nil; collected = nil; called = nil\n"
-                    "collectgarbage('collect'); collectgarbage('collect')\n"));
+    ASSERT_TRUE(
+        run("local s = QzShake:new_local()\n"
+            "sprite:runAction(tolua.cast(s, 'CCAction'))\n"
+            "s = nil; collected = nil; called = nil\n"
+            "collectgarbage('collect'); collectgarbage('collect')\n"));
     EXPECT_EQ(sprite->numberOfRunningActions(), 1u);
     frames(3);
     EXPECT_EQ(sprite->numberOfRunningActions(), 0u) << "duration 0: done at its first steps";
@@ -102,8 +107,9 @@ TEST_F(ShakeBlinkScript, ShakesMadeByNewBelongToTheScriptButLiveWhileTheyRun) {
 
 TEST_F(ShakeBlinkScript, BlinkAlternatesOpacityEndsRedAndKeepsItsLastOpacity) {
     EXPECT_EQ(sprite->getColor(), ccWHITE);
-    ASSERT_TRUE(run("blink = QzBlink:create(1, 2)\n"
-                    "sprite:runAction(blink)\n"));
+    ASSERT_TRUE(
+        run("blink = QzBlink:create(1, 2)\n"
+            "sprite:runAction(blink)\n"));
     auto* blink = object<QzBlink>("blink");
     ASSERT_NE(blink, nullptr);
     blink->retain();
@@ -130,9 +136,10 @@ TEST_F(ShakeBlinkScript, BlinkAlternatesOpacityEndsRedAndKeepsItsLastOpacity) {
     EXPECT_EQ(sprite->getOpacity(), last);
     blink->release();
 
-    ASSERT_TRUE(run("wrapped = QzBlink:create(1, -1)\n"
-                    "cut = QzBlink:create(1, 2.9)\n"
-                    "huge = QzBlink:create(1, 1e12)\n"));
+    ASSERT_TRUE(
+        run("wrapped = QzBlink:create(1, -1)\n"
+            "cut = QzBlink:create(1, 2.9)\n"
+            "huge = QzBlink:create(1, 1e12)\n"));
     EXPECT_EQ(object<QzBlink>("wrapped")->getTimes(), 4294967295u);
     EXPECT_EQ(object<QzBlink>("cut")->getTimes(), 2u);
     EXPECT_EQ(object<QzBlink>("huge")->getTimes(), 2147483647u);
@@ -148,7 +155,7 @@ TEST(QzBlink, ExactTimelineCopyAndReverse) {
         float t;
         GLubyte opacity;
     };
-    const std::vector<Step> timeline = {{0, 255},    {0.1f, 255}, {0.25f, 255}, {0.2501f, 0}, {0.49f, 0},
+    const std::vector<Step> timeline = {{0, 255},    {0.1f, 255},  {0.25f, 255}, {0.2501f, 0}, {0.49f, 0},
                                         {0.5f, 255}, {0.75f, 255}, {0.7501f, 0}, {0.99f, 0}};
     for (const Step& s : timeline) {
         blink->update(s.t);
