@@ -322,6 +322,30 @@ int deleteObject(lua_State* L, const char* type) {
     return 0;
 }
 
+// For engine objects that the engine may hold too (an action that runs, a node in a tree): the collector and
+// "delete" give up the script's reference instead of deleting, so an object the engine still holds lives on
+// until the engine lets go. An object nobody else holds is freed at once, as with collect / deleteObject.
+template <class T>
+int collectReference(lua_State* L) {
+    static_assert(std::is_base_of_v<cocos2d::CCObject, T>);
+    T* self = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    toluafix_forget_userdata(L, 1);
+    if (self) self->release();
+    return 0;
+}
+template <class T>
+int deleteReference(lua_State* L, const char* type) {
+    static_assert(std::is_base_of_v<cocos2d::CCObject, T>);
+    Check c(L, "delete");
+    c.self(type).end();
+    if (!c) return c.raise();
+    T* self = c.selfObject<T>();
+    if (!self) return c.raiseInvalidSelf();
+    toluafix_forget_userdata(L, 1);
+    self->release();
+    return 0;
+}
+
 // ---- registration -----------------------------------------------------------------------------------------
 
 // Objects of dynamic type T pushed by engine code get the script type `scriptType`.

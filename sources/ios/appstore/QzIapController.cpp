@@ -13,6 +13,7 @@
 #include "runtime/storekit/SKPaymentQueue.h"
 #include "runtime/storekit/SKPaymentTransaction.h"
 #include "runtime/uikit/UIAlertView.h"
+#include "sources/Utf8Reader.h"
 
 namespace {
 
@@ -204,35 +205,5 @@ std::string QzIapController::receiptText(const std::vector<std::uint8_t>& receip
 }
 
 bool QzIapController::isValidProductIdentifier(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            if (b == 0xE0) lo = 0xA0;  // no overlong forms
-            if (b == 0xED) hi = 0x9F;  // no surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;  // nothing beyond U+10FFFF
-        } else {
-            return false;
-        }
-        if (text.size() - i < length) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            const unsigned low = k == 1 ? lo : 0x80, high = k == 1 ? hi : 0xBF;
-            if (c < low || c > high) return false;
-        }
-        i += length;
-    }
-    return true;
+    return qz::Utf8Reader::isWellFormed(text);
 }
