@@ -276,12 +276,16 @@ TEST_F(URLLoading, CancelledRequestNeverCallsBack) {
     stalled->setDelegate(delegate);
     stalled->startAsynchronous();
     ASSERT_TRUE(peer.waitForStalled(1, std::chrono::seconds(5)));
+    const std::size_t beforeCancel = HttpCore::outcomesPosted();
     stalled->cancel();
     EXPECT_TRUE(stalled->delegate().expired());
     std::weak_ptr<HttpClientRequest> weakStalled = stalled;
     stalled.reset();
     peer.release();
     ASSERT_TRUE(loop.runUntil([&] { return weakStalled.expired(); }, 10));
+    // The worker posts the cancellation on its own time: count it before counting the next request's outcome.
+    ASSERT_TRUE(HttpCore::waitForOutcomesPosted(beforeCancel + 1, 10));
+    drain();
 
     // With its outcome already posted to the main run loop.
     const std::size_t posted = HttpCore::outcomesPosted();
