@@ -368,6 +368,19 @@ int CCLuaStack::executeGlobalFunction(const char* functionName) {
 void CCLuaStack::clean() {
     lua_settop(m_state, 0);
 }
+
+int CCLuaStack::saveTop() {
+    // A callback's own values (arguments, nested tables grow their own room, function, traceback) fit here.
+    if (!lua_checkstack(m_state, LUA_MINSTACK)) {
+        CCLog("[LUA ERROR] no stack room for a callback");
+        return -1;
+    }
+    return lua_gettop(m_state);
+}
+
+void CCLuaStack::restoreTop(int top) {
+    if (top >= 0 && lua_gettop(m_state) > top) lua_settop(m_state, top);
+}
 void CCLuaStack::pushInt(int value) {
     lua_pushinteger(m_state, value);
 }
@@ -449,6 +462,7 @@ void CCLuaStack::pushCCLuaValueArray(const CCLuaValueArray& array) {
 }
 
 bool CCLuaStack::pushFunctionByHandler(int handler) {
+    if (!lua_checkstack(m_state, 2)) return false;
     toluafix_get_function_by_refid(m_state, handler);
     if (lua_isfunction(m_state, -1)) return true;
     lua_pop(m_state, 1);
@@ -462,6 +476,11 @@ int CCLuaStack::executeFunction(int numArgs) {
     if (lua_gettop(L) < numArgs + 1 || !lua_isfunction(L, functionIndex)) {
         CCLog("[LUA ERROR] value at stack [%d] is not a function", functionIndex);
         lua_settop(L, std::max(0, lua_gettop(L) - (numArgs + 1)));
+        return 0;
+    }
+    if (!lua_checkstack(L, 2)) {
+        CCLog("[LUA ERROR] no stack room for a call");
+        lua_settop(L, lua_gettop(L) - (numArgs + 1));
         return 0;
     }
     lua_pushcfunction(L, traceback);
