@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -186,4 +187,38 @@ TEST(BootProcess, OpenedURLsAreHandedInAfterLaunchAndTheTimedEndIsClean) {
     EXPECT_NE(result.output.find("started"), std::string::npos) << result.output;
     EXPECT_TRUE(work.exists("home/Documents") && work.exists("home/Library/Preferences") &&
                 work.exists("home/Library/Caches") && work.exists("home/tmp"));
+}
+
+// A script that never returns to the run loop cannot serve a terminate; the process still ends, with what it
+// wrote flushed and status 128 + signal. QZ_TERMINATE_BOUND shortens the bound for the test.
+TEST(BootProcess, AStuckScriptIsEndedBySignalsAndTheTimedEnd) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;
+        std::vector<int> signals;  // sent once "ready" is seen
+        std::vector<int> expectCodes;
+    };
+    // Two different signals, since two of one kind sent at once may arrive as one; the one handled second
+    // gives the status.
+    const Case cases[] = {
+        {"second signal ends at once", {}, {SIGTERM, SIGINT}, {128 + SIGINT, 128 + SIGTERM}},
+        {"one terminate not served within the bound", {}, {SIGTERM}, {128 + SIGTERM}},
+        {"timed end not served", {"--seconds", "0.2"}, {}, {128 + SIGALRM}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work;
+        ASSERT_TRUE(work.write("bundle/scripts/main.lua",
+                               "print('ready') io.stdout:flush() io.write('unflushed') while true do end\n"));
+        setenv("QZ_TERMINATE_BOUND", c.signals.size() == 2 ? "600" : "0.3", 1);
+        size_t sent = 0;
+        auto result = runHost(work.file("bundle"), work.file("home"), c.extra, 30, [&](int pid, const std::string& out) {
+            while (sent < c.signals.size() && out.find("ready\n") != std::string::npos) kill(pid, c.signals[sent++]);
+        });
+        unsetenv("QZ_TERMINATE_BOUND");
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_NE(std::find(c.expectCodes.begin(), c.expectCodes.end(), result.exitCode), c.expectCodes.end())
+            << result.exitCode << "\n" << result.output;
+        EXPECT_NE(result.output.find("ready\nunflushed"), std::string::npos) << result.output;
+    }
 }
