@@ -127,7 +127,8 @@ int loadFromSearchPaths(lua_State* L) {
     return 1;
 }
 
-// Loader 3 of require: package.path, as Lua's own loader does it, but through the cipher.
+// Loader 3 of require: package.path, as Lua's own loader does it, but through the cipher and with absolute
+// patterns only.
 int loadFromPackagePath(lua_State* L) {
     const char* module = luaL_checkstring(L, 1);
     CCLuaStack* stack = upvalueStack(L);
@@ -147,7 +148,8 @@ int loadFromPackagePath(lua_State* L) {
             if (end == std::string::npos) end = paths.size();
             std::string pattern = paths.substr(start, end - start);
             start = end + 1;
-            if (pattern.empty()) continue;
+            // Relative patterns ("./?.lua") would read from the process's current folder.
+            if (pattern.empty() || pattern[0] != '/') continue;
             std::string file;
             for (char ch : pattern) {
                 if (ch == '?') {
@@ -340,7 +342,13 @@ int CCLuaStack::executeString(const char* code) {
 
 int CCLuaStack::executeScriptFile(const char* filename) {
     if (!filename) return 0;
-    std::string full = CCFileUtils::sharedFileUtils()->fullPathForFilename(filename);
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    std::string full = files->fullPathForFilename(filename);
+    // A name the resource roots do not hold comes back unchanged; it never means the current folder.
+    if (!files->isAbsolutePath(full)) {
+        logLuaError((std::string("cannot find ") + filename).c_str());
+        return 0;
+    }
     std::string bytes;
     if (!readWholeFile(full, bytes)) {
         logLuaError(("cannot open " + full).c_str());
@@ -546,7 +554,7 @@ bool CCLuaStack::loadChunksFromZIP(const char* zipFilePath) {
     CCFileUtils* files = CCFileUtils::sharedFileUtils();
     std::string full = files->fullPathForFilename(zipFilePath);
     std::string archive;
-    if (!readWholeFile(full, archive)) {
+    if (!files->isAbsolutePath(full) || !readWholeFile(full, archive)) {
         CCLog("[LUA ERROR] cannot read archive %s", full.c_str());
         return false;
     }
