@@ -1,5 +1,6 @@
 #include "app/HostLaunch.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@ extern "C" {
 #include "runtime/foundation/NSTimer.h"
 #include "runtime/lua/CCLuaEngine.h"
 #include "runtime/uikit/UIApplication.h"
+#include "runtime/uikit/UIApplicationSignals.h"
 
 namespace qz {
 
@@ -116,8 +118,16 @@ bool prepareHost(const HostOptions& options, std::string& error) {
     for (const auto& url : options.openURLs) {
         loop.post([url] { UIApplication::sharedApplication()->simulateOpenURL(url); });
     }
+    // How long a terminate may take before the process is ended regardless (tests shorten it).
+    if (const char* bound = std::getenv("QZ_TERMINATE_BOUND"); bound && *bound) {
+        double value = 0;
+        if (parseSeconds(bound, value)) UIApplicationSignals::setTerminateBound(value);
+    }
     if (options.seconds > 0) {
         const double seconds = options.seconds;
+        // A script that never returns to the run loop cannot serve the timed end: as for a signal, the
+        // process then ends after the bound, with status 128 + SIGALRM.
+        UIApplicationSignals::armTerminateBackstop(seconds, SIGALRM);
         loop.post([seconds] {
             NSTimer::scheduledTimerWithTimeInterval(seconds, false,
                                                     [](NSTimer&) { UIApplication::sharedApplication()->terminate(); });

@@ -356,12 +356,16 @@ void addTypeMapping(const char* scriptType) {
 
 // ---- calling back (main thread only) ----------------------------------------------------------------------
 
-// A table of named values.
+// A table of named values. Pushed above whatever the main state holds (the call may come from inside a
+// coroutine) and the stack is left as it was found.
 inline int callHandler(int handler, const cocos2d::CCLuaValueDict& values) {
     cocos2d::CCLuaStack* stack = cocos2d::CCLuaEngine::defaultEngine()->getLuaStack();
-    stack->clean();
+    const int top = stack->saveTop();
+    if (top < 0) return 0;
     stack->pushCCLuaValueDict(values);
-    return stack->executeFunctionByHandler(handler, 1);
+    const int result = stack->executeFunctionByHandler(handler, 1);
+    stack->restoreTop(top);
+    return result;
 }
 // One event string.
 inline int callHandler(int handler, const char* event) {

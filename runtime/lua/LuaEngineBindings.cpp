@@ -5,6 +5,7 @@
 
 #include "runtime/engine/CCActionInterval.h"
 #include "runtime/engine/CCActionManager.h"
+#include "runtime/engine/CCApplication.h"
 #include "runtime/engine/CCDirector.h"
 #include "runtime/engine/CCGeometry.h"
 #include "runtime/engine/CCNode.h"
@@ -96,6 +97,56 @@ int CCNode_removeFromParentAndCleanup(lua_State* L) {
     if (!self) return c.raiseInvalidSelf();
     self->removeFromParentAndCleanup(toBool(L, 2, true));
     return 0;
+}
+
+int CCNode_getChildByTag(lua_State* L) {
+    Check c(L, "getChildByTag");
+    c.self("CCNode").number().end();
+    if (!c) return c.raise();
+    CCNode* self = c.selfObject<CCNode>();
+    if (!self) return c.raiseInvalidSelf();
+    return pushCCObject(L, self->getChildByTag(toInt(L, 2)), "CCNode");
+}
+
+int CCNode_getTag(lua_State* L) {
+    Check c(L, "getTag");
+    c.self("CCNode").end();
+    if (!c) return c.raise();
+    CCNode* self = c.selfObject<CCNode>();
+    if (!self) return c.raiseInvalidSelf();
+    return pushInt(L, self->getTag());
+}
+
+// ---- CCApplication: the one application object, owned by the process
+
+int CCApplication_sharedApplication(lua_State* L) {
+    Check c(L, "sharedApplication");
+    c.classTable("CCApplication").end();
+    if (!c) return c.raise();
+    CCApplication* app = CCApplication::sharedApplication();
+    if (!app) {
+        lua_pushnil(L);
+        return 1;
+    }
+    return pushObject(L, app, "CCApplication");
+}
+
+int CCApplication_getCurrentLanguage(lua_State* L) {
+    Check c(L, "getCurrentLanguage");
+    c.self("CCApplication").end();
+    if (!c) return c.raise();
+    auto* self = c.selfObject<CCApplication>();
+    if (!self) return c.raiseInvalidSelf();
+    return pushInt(L, self->getCurrentLanguage());
+}
+
+int CCApplication_getTargetPlatform(lua_State* L) {
+    Check c(L, "getTargetPlatform");
+    c.self("CCApplication").end();
+    if (!c) return c.raise();
+    auto* self = c.selfObject<CCApplication>();
+    if (!self) return c.raiseInvalidSelf();
+    return pushInt(L, self->getTargetPlatform());
 }
 
 int CCNode_getChildrenCount(lua_State* L) {
@@ -481,15 +532,6 @@ int CCNode_getPosition(lua_State* L) {
     return 2;
 }
 
-int CCNode_getChildByTag(lua_State* L) {
-    Check c(L, "getChildByTag");
-    c.self("CCNode").number().end();
-    if (!c) return c.raise();
-    CCNode* self = c.selfObject<CCNode>();
-    if (!self) return c.raiseInvalidSelf();
-    return pushCCObject(L, self->getChildByTag(toInt(L, 2)), "CCNode");
-}
-
 int CCNode_setTag(lua_State* L) {
     Check c(L, "setTag");
     c.self("CCNode").number().end();
@@ -498,15 +540,6 @@ int CCNode_setTag(lua_State* L) {
     if (!self) return c.raiseInvalidSelf();
     self->setTag(toInt(L, 2));
     return 0;
-}
-
-int CCNode_getTag(lua_State* L) {
-    Check c(L, "getTag");
-    c.self("CCNode").end();
-    if (!c) return c.raise();
-    CCNode* self = c.selfObject<CCNode>();
-    if (!self) return c.raiseInvalidSelf();
-    return pushInt(L, self->getTag());
 }
 
 // manager:addAction(action, target, paused)
@@ -630,9 +663,7 @@ void openSceneAndActionBindings(lua_State* L) {
     tolua_function(L, "numberOfRunningActions", CCNode_numberOfRunningActions);
     tolua_function(L, "setPosition", CCNode_setPosition);
     tolua_function(L, "getPosition", CCNode_getPosition);
-    tolua_function(L, "getChildByTag", CCNode_getChildByTag);
     tolua_function(L, "setTag", CCNode_setTag);
-    tolua_function(L, "getTag", CCNode_getTag);
     tolua_endmodule(L);
 
     tolua_beginmodule(L, "CCDirector");
@@ -675,7 +706,7 @@ int tolua_Cocos2d_open(lua_State* L) {
     tolua_open(L);
     const char* types[] = {"CCObject",         "CCNode",      "CCAction",   "CCFiniteTimeAction",
                            "CCActionInterval", "CCScheduler", "CCDirector", "CCNotificationCenter",
-                           "CCSize",           "ccColor3B"};
+                           "CCSize",           "ccColor3B",   "CCApplication"};
     for (const char* type : types) tolua_usertype(L, type);
     addTypeMapping<CCObject>("CCObject");
     addTypeMapping<CCNode>("CCNode");
@@ -700,8 +731,25 @@ int tolua_Cocos2d_open(lua_State* L) {
     tolua_function(L, "addChild", CCNode_addChild);
     tolua_function(L, "removeFromParentAndCleanup", CCNode_removeFromParentAndCleanup);
     tolua_function(L, "getChildrenCount", CCNode_getChildrenCount);
+    tolua_function(L, "getChildByTag", CCNode_getChildByTag);
+    tolua_function(L, "getTag", CCNode_getTag);
     tolua_function(L, "registerScriptHandler", CCNode_registerScriptHandler);
     tolua_function(L, "unregisterScriptHandler", CCNode_unregisterScriptHandler);
+    tolua_endmodule(L);
+
+    static const struct {
+        const char* name;
+        int value;
+    } kPlatforms[] = {
+        {"kTargetWindows", kTargetWindows}, {"kTargetLinux", kTargetLinux},     {"kTargetMacOS", kTargetMacOS},
+        {"kTargetAndroid", kTargetAndroid}, {"kTargetIphone", kTargetIphone}, {"kTargetIpad", kTargetIpad},
+    };
+    for (const auto& platform : kPlatforms) tolua_constant(L, platform.name, platform.value);
+    tolua_cclass(L, "CCApplication", "CCApplication", "", nullptr);
+    tolua_beginmodule(L, "CCApplication");
+    tolua_function(L, "sharedApplication", CCApplication_sharedApplication);
+    tolua_function(L, "getCurrentLanguage", CCApplication_getCurrentLanguage);
+    tolua_function(L, "getTargetPlatform", CCApplication_getTargetPlatform);
     tolua_endmodule(L);
 
     tolua_cclass(L, "CCAction", "CCAction", "CCObject", nullptr);
