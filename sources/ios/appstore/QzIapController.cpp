@@ -1,12 +1,12 @@
 #include "sources/ios/appstore/QzIapController.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <ctime>
 
 #include "runtime/engine/CCNotificationCenter.h"
 #include "runtime/engine/CCString.h"
+#include "runtime/foundation/Crypto.h"
+#include "runtime/foundation/JsonValue.h"
 #include "runtime/foundation/NSLog.h"
 #include "runtime/storekit/SKError.h"
 #include "runtime/storekit/SKPayment.h"
@@ -190,49 +190,9 @@ void QzIapController::comfireTransactions(bool finish) {
 }
 
 std::string QzIapController::receiptText(const std::vector<std::uint8_t>& receipt) {
-    constexpr std::size_t kLineBytes = 48;  // 64 characters
-    std::string text;
-    text.reserve((receipt.size() + 2) / 3 * 4 + receipt.size() / kLineBytes * 2);
-    unsigned char line[65];
-    for (std::size_t at = 0; at < receipt.size(); at += kLineBytes) {
-        const std::size_t n = std::min(kLineBytes, receipt.size() - at);
-        const int written = EVP_EncodeBlock(line, receipt.data() + at, static_cast<int>(n));
-        if (at > 0) text += "\r\n";
-        text.append(reinterpret_cast<const char*>(line), static_cast<std::size_t>(written));
-    }
-    return text;
+    return Crypto::base64Encode(std::string_view(reinterpret_cast<const char*>(receipt.data()), receipt.size()), 64);
 }
 
 bool QzIapController::isValidProductIdentifier(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            if (b == 0xE0) lo = 0xA0;  // no overlong forms
-            if (b == 0xED) hi = 0x9F;  // no surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;  // nothing beyond U+10FFFF
-        } else {
-            return false;
-        }
-        if (text.size() - i < length) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            const unsigned low = k == 1 ? lo : 0x80, high = k == 1 ? hi : 0xBF;
-            if (c < low || c > high) return false;
-        }
-        i += length;
-    }
-    return true;
+    return qz::json::isValidUtf8(text);
 }

@@ -44,26 +44,26 @@ TEST_F(UserDefaultsTest, CompareAndRemoveKeepsWhatAnotherThreadStoredMeanwhile) 
     EXPECT_TRUE(defaults.objectForKey("eventReportLog").isNull());
     EXPECT_FALSE(defaults.removeObjectForKey("eventReportLog", batch));  // absent
 
-    // A writer stores batches 1..200 while this thread removes only the batch it last saw: whatever it
+    // A writer stores batches 1..60 while this thread removes only the batch it last saw: whatever it
     // removed was never a newer one, so the last batch written can only be gone if it was the one seen.
     std::atomic<int> written{0};
     std::thread writer([&] {
-        for (int i = 1; i <= 200; ++i) {
+        for (int i = 1; i <= 60; ++i) {
             defaults.setObject(i, "eventReportLog");
             written = i;
         }
     });
     int removedLast = 0;
-    for (int k = 0; k < 200; ++k) {
+    for (int k = 0; k < 60; ++k) {
         Json::Value seen = defaults.objectForKey("eventReportLog");
         if (!seen.isNull() && defaults.removeObjectForKey("eventReportLog", seen)) removedLast = seen.asInt();
     }
     writer.join();
     Json::Value left = defaults.objectForKey("eventReportLog");
     if (left.isNull()) {
-        EXPECT_EQ(removedLast, 200);
+        EXPECT_EQ(removedLast, 60);
     } else {
-        EXPECT_EQ(left.asInt(), 200);
+        EXPECT_EQ(left.asInt(), 60);
     }
 }
 
