@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ struct HostOptions {
 
 // Parses the command line. False with a reason for anything it does not understand.
 bool parseHostOptions(int argc, char* argv[], HostOptions& options, std::string& error);
+
+// Sets the simulated device from the QZ_ environment variables (README, "Device inputs"), read through
+// `lookup` (getenv in the host). False with the variable named in `error` for a value it does not understand;
+// the device is then left as it was.
+bool applyDeviceEnvironment(const std::function<const char*(const char*)>& lookup, std::string& error);
 
 // Points the platform and the engine at the bundle and the home, makes the home's folders, and arranges the
 // timed end and the URL hand-overs for after launch. A missing bundle or start-up script is reported on

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/engine/ccMacros.h"
+#include "runtime/foundation/XmlReader.h"
 
 NS_CC_BEGIN
 
@@ -14,14 +15,11 @@ class CCSAXDelegator {
     virtual void textHandler(void* ctx, const char* text, int length) = 0;
 };
 
-// A small non-validating XML reader: elements, attributes, character and entity references, CDATA,
-// comments, processing instructions and a skipped document type declaration. Anything else, a mismatched
-// or unclosed tag, or a document without exactly one root element fails the parse; events already
-// delivered stay delivered, so a delegate keeps its result only when parse() answers true.
+// The engine's XML reader: the platform's reader (runtime/foundation/XmlReader.h) under the engine's names.
 class CCSAXParser {
   public:
     // Nesting deeper than this fails instead of growing without bound.
-    static constexpr int kMaxDepth = 256;
+    static constexpr int kMaxDepth = XmlReader::kMaxDepth;
 
     // Kept for the engine's callers; only UTF-8 is read.
     bool init(const char* encoding) { return true; }

@@ -1,19 +1,8 @@
 #include "runtime/engine/CCNotificationCenter.h"
 
-#include <algorithm>
-
 #include "runtime/engine/CCScriptSupport.h"
 
 NS_CC_BEGIN
-
-struct CCNotificationCenter::Observer {
-    CCObject* target;
-    SEL_CallFuncO selector;
-    std::string name;
-    CCObject* object;
-    int handler;
-    bool removed = false;
-};
 
 CCNotificationCenter* CCNotificationCenter::sharedNotificationCenter() {
     static CCNotificationCenter* center = new CCNotificationCenter();
@@ -21,14 +10,13 @@ CCNotificationCenter* CCNotificationCenter::sharedNotificationCenter() {
 }
 
 bool CCNotificationCenter::observerExisted(CCObject* target, const std::string& name) const {
-    return std::any_of(m_observers.begin(), m_observers.end(),
-                       [&](const auto& o) { return !o->removed && o->target == target && o->name == name; });
+    return m_observers.any([&](const Observer& o) { return o.target == target && o.name == name; });
 }
 
 void CCNotificationCenter::addObserver(CCObject* target, SEL_CallFuncO selector, const char* name,
                                        CCObject* object) {
     if (!target || !name || !selector || observerExisted(target, name)) return;
-    m_observers.push_back(std::make_shared<Observer>(Observer{target, selector, name, object, 0}));
+    m_observers.add(Observer{target, selector, name, object, 0});
 }
 
 void CCNotificationCenter::registerScriptObserver(CCObject* target, int handler, const char* name) {
@@ -39,48 +27,41 @@ void CCNotificationCenter::registerScriptObserver(CCObject* target, int handler,
             engine->removeScriptHandler(handler);
         return;
     }
-    m_observers.push_back(std::make_shared<Observer>(Observer{target, nullptr, name, nullptr, handler}));
+    m_observers.add(Observer{target, nullptr, name, nullptr, handler});
 }
 
-void CCNotificationCenter::drop(const std::shared_ptr<Observer>& observer) {
-    observer->removed = true;
-    if (observer->handler != 0) {
-        if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine())
-            engine->removeScriptHandler(observer->handler);
-    }
-    if (m_postDepth == 0) std::erase_if(m_observers, [](const auto& o) { return o->removed; });
+void CCNotificationCenter::released(const std::vector<std::shared_ptr<const Observer>>& removed) {
+    CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    for (const auto& o : removed)
+        if (o->handler != 0 && engine) engine->removeScriptHandler(o->handler);
 }
 
 void CCNotificationCenter::removeObserver(CCObject* target, const char* name) {
     if (!name) return;
-    auto snapshot = m_observers;  // drop() may erase from the list
-    for (auto& o : snapshot)
-        if (!o->removed && o->target == target && o->name == name && o->handler == 0) drop(o);
+    released(m_observers.removeIf(
+        [&](const Observer& o) { return o.target == target && o.name == name && o.handler == 0; }));
 }
 
 void CCNotificationCenter::unregisterScriptObserver(CCObject* target, const char* name) {
     if (!name) return;
-    auto snapshot = m_observers;  // drop() may erase from the list
-    for (auto& o : snapshot)
-        if (!o->removed && o->target == target && o->name == name && o->handler != 0) drop(o);
+    released(m_observers.removeIf(
+        [&](const Observer& o) { return o.target == target && o.name == name && o.handler != 0; }));
 }
 
 int CCNotificationCenter::removeAllObservers(CCObject* target) {
-    int n = 0;
-    auto snapshot = m_observers;  // drop() may erase from the list
-    for (auto& o : snapshot)
-        if (!o->removed && o->target == target) {
-            drop(o);
-            ++n;
-        }
-    return n;
+    auto removed = m_observers.removeIf([&](const Observer& o) { return o.target == target; });
+    released(removed);
+    return static_cast<int>(removed.size());
 }
 
 int CCNotificationCenter::getObserverHandlerByName(const char* name) const {
     if (!name) return 0;
-    for (const auto& o : m_observers)
-        if (!o->removed && o->handler != 0 && o->name == name) return o->handler;
-    return 0;
+    int handler = 0;
+    m_observers.forEach([&](const Observer& o) { return o.handler != 0 && o.name == name; },
+                        [&](const Observer& o) {
+                            if (handler == 0) handler = o.handler;
+                        });
+    return handler;
 }
 
 void CCNotificationCenter::postNotification(const char* name) {
@@ -89,23 +70,20 @@ void CCNotificationCenter::postNotification(const char* name) {
 
 void CCNotificationCenter::postNotification(const char* name, CCObject* object) {
     if (!name) return;
-    ++m_postDepth;
-    auto snapshot = m_observers;
-    for (const auto& o : snapshot) {
-        if (o->removed || o->name != name) continue;
-        if (o->object && o->object != object) continue;
-        if (o->handler != 0) {
-            if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine())
-                engine->executeNotificationEvent(this, name, o->handler, object);
-        } else if (o->target) {
-            (o->target->*o->selector)(object);
-        }
-    }
-    if (--m_postDepth == 0) std::erase_if(m_observers, [](const auto& o) { return o->removed; });
+    m_observers.forEach(
+        [&](const Observer& o) { return o.name == name && (!o.object || o.object == object); },
+        [&](const Observer& o) {
+            if (o.handler != 0) {
+                if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine())
+                    engine->executeNotificationEvent(this, name, o.handler, object);
+            } else if (o.target) {
+                (o.target->*o.selector)(object);
+            }
+        });
 }
 
 std::size_t CCNotificationCenter::observerCount() const {
-    return std::count_if(m_observers.begin(), m_observers.end(), [](const auto& o) { return !o->removed; });
+    return m_observers.count([](const Observer&) { return true; });
 }
 
 NS_CC_END

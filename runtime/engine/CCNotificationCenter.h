@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/engine/CCObject.h"
+#include "runtime/foundation/ObserverList.h"
 
 NS_CC_BEGIN
 
@@ -12,7 +13,7 @@ NS_CC_BEGIN
 // one sender object) and script ones (a handler id, delivered through the script engine). Targets are not
 // retained; an observer must be removed before its target dies. Observers added or removed while a
 // notification is delivered take effect for it at once (a removed one is not called, an added one waits for
-// the next post). Main thread only.
+// the next post), as on the default notification centre, whose mechanics it shares. Main thread only.
 class CCNotificationCenter : public CCObject {
   public:
     static CCNotificationCenter* sharedNotificationCenter();
@@ -35,12 +36,18 @@ class CCNotificationCenter : public CCObject {
     std::size_t observerCount() const;
 
   private:
-    struct Observer;
+    struct Observer {
+        CCObject* target;
+        SEL_CallFuncO selector;
+        std::string name;
+        CCObject* object;
+        int handler;  // a script observer when not 0
+    };
     bool observerExisted(CCObject* target, const std::string& name) const;
-    void drop(const std::shared_ptr<Observer>& observer);
+    // Releases the script handlers of removed observers.
+    static void released(const std::vector<std::shared_ptr<const Observer>>& removed);
 
-    std::vector<std::shared_ptr<Observer>> m_observers;
-    int m_postDepth = 0;
+    ObserverList<Observer> m_observers;
 };
 
 NS_CC_END

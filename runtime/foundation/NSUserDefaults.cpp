@@ -1,15 +1,11 @@
 #include "runtime/foundation/NSUserDefaults.h"
 
-#include <strings.h>
-
-#include <cstdint>
-#include <cstdlib>
-#include <exception>
-#include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 
+#include "runtime/foundation/AtomicFile.h"
+#include "runtime/foundation/JsonText.h"
+#include "runtime/foundation/JsonValue.h"
 #include "runtime/foundation/NSLog.h"
 #include "runtime/foundation/NSPathUtilities.h"
 
@@ -39,47 +35,20 @@ void NSUserDefaults::loadIfNeeded() {
     std::stringstream text;
     text << in.rdbuf();
     in.close();
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string all = text.str(), errors;
     Json::Value parsed;
-    bool ok = false;
-    try {
-        ok = reader->parse(all.data(), all.data() + all.size(), &parsed, &errors) && parsed.isObject();
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (ok) {
+    if (qz::json::parse(text.str(), parsed) && parsed.isObject()) {
         app_ = parsed;
         return;
     }
     // Keep the unreadable file aside rather than overwrite it with the next change.
-    std::error_code ec;
-    std::filesystem::rename(path, path + ".bad", ec);
+    moveFileAside(path);
     NSLog("NSUserDefaults: %s is unreadable, moved to %s.bad", path.c_str(), path.c_str());
 }
 
 bool NSUserDefaults::persist() {
-    std::error_code ec;
-    std::filesystem::create_directories(NSPreferencesDirectory(), ec);
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = " ";
-    std::string text = Json::writeString(builder, app_);
-    std::string temporary = loadedPath_ + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out || !(out << text) || !(out.flush())) {
-            NSLog("NSUserDefaults: cannot write %s", temporary.c_str());
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, loadedPath_, ec);
-    if (ec) {
-        NSLog("NSUserDefaults: cannot replace %s", loadedPath_.c_str());
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    if (writeFileAtomically(loadedPath_, qz::json::writePretty(app_), 0600)) return true;
+    NSLog("NSUserDefaults: cannot write %s", loadedPath_.c_str());
+    return false;
 }
 
 Json::Value NSUserDefaults::lookup(const std::string& key) {
@@ -111,52 +80,30 @@ void NSUserDefaults::removeObjectForKey(const std::string& key) {
     persist();
 }
 
+bool NSUserDefaults::removeObjectForKey(const std::string& key, const Json::Value& ifEqualTo) {
+    std::lock_guard lock(mutex_);
+    loadIfNeeded();
+    const Json::Value* stored = app_.find(key.data(), key.data() + key.size());
+    if (!stored || *stored != ifEqualTo) return false;
+    app_.removeMember(key);
+    persist();
+    return true;
+}
+
 std::string NSUserDefaults::stringForKey(const std::string& key) {
-    Json::Value v = objectForKey(key);
-    if (v.isString()) return v.asString();
-    if (v.isBool()) return v.asBool() ? "1" : "0";
-    if (v.isIntegral()) return v.isUInt64() ? std::to_string(v.asUInt64()) : std::to_string(v.asInt64());
-    if (v.isDouble()) {
-        std::ostringstream text;
-        text << v.asDouble();
-        return text.str();
-    }
-    return "";
+    return qz::json::stringValue(objectForKey(key));
 }
 
 long long NSUserDefaults::integerForKey(const std::string& key) {
-    Json::Value v = objectForKey(key);
-    if (v.isBool()) return v.asBool() ? 1 : 0;
-    if (v.isIntegral()) return v.isInt64() ? v.asInt64() : static_cast<long long>(v.asUInt64());
-    if (v.isDouble()) {
-        double d = v.asDouble();
-        if (d != d) return 0;
-        if (d >= 9.2e18) return INT64_MAX;
-        if (d <= -9.2e18) return INT64_MIN;
-        return static_cast<long long>(d);
-    }
-    if (v.isString()) return std::strtoll(v.asCString(), nullptr, 10);
-    return 0;
+    return qz::json::longLongValue(objectForKey(key));
 }
 
 double NSUserDefaults::doubleForKey(const std::string& key) {
-    Json::Value v = objectForKey(key);
-    if (v.isBool()) return v.asBool() ? 1 : 0;
-    if (v.isNumeric()) return v.asDouble();
-    if (v.isString()) return std::strtod(v.asCString(), nullptr);
-    return 0;
+    return qz::json::doubleValue(objectForKey(key));
 }
 
 bool NSUserDefaults::boolForKey(const std::string& key) {
-    Json::Value v = objectForKey(key);
-    if (v.isBool()) return v.asBool();
-    if (v.isNumeric()) return v.asDouble() != 0;
-    if (v.isString()) {
-        std::string s = v.asString();
-        if (strcasecmp(s.c_str(), "yes") == 0 || strcasecmp(s.c_str(), "true") == 0) return true;
-        return std::strtod(s.c_str(), nullptr) != 0;
-    }
-    return false;
+    return qz::json::boolValue(objectForKey(key));
 }
 
 Json::Value NSUserDefaults::arrayForKey(const std::string& key) {

@@ -8,7 +8,7 @@
 // The application's user defaults. Values are JSON values (text, numbers, booleans, arrays, dictionaries).
 // A read looks in the application's own domain, then in the device's global domain (settings such as
 // "AppleLanguages", which the device owns), then in the registered defaults. The application's domain is
-// kept in one file under home/Library/Preferences/ and written through on every change, so nothing is lost
+// kept in one file under home/Library/Preferences/ (mode 0600, replaced atomically) and written through on every change, so nothing is lost
 // when the process ends; it is read again when the home changes. Safe from any thread.
 class NSUserDefaults {
   public:
@@ -23,13 +23,14 @@ class NSUserDefaults {
     // A null value removes the key.
     void setObject(const Json::Value& value, const std::string& key);
     void removeObjectForKey(const std::string& key);
+    // Removes the key only while the application's domain holds exactly `ifEqualTo` under it, in one step, so a
+    // value stored meanwhile by another thread survives. True when it was removed.
+    bool removeObjectForKey(const std::string& key, const Json::Value& ifEqualTo);
 
-    // Loose reads: text as text, numbers and booleans as their text; "" otherwise.
+    // Loose reads (runtime/foundation/JsonValue.h): stringValue, longLongValue, doubleValue, boolValue.
     std::string stringForKey(const std::string& key);
-    // Numbers, booleans and numeric text; 0 otherwise.
     long long integerForKey(const std::string& key);
     double doubleForKey(const std::string& key);
-    // Numbers other than 0, true, and the texts "yes", "true" (any case) and non-zero numbers.
     bool boolForKey(const std::string& key);
     // Null unless the value is of that kind.
     Json::Value arrayForKey(const std::string& key);

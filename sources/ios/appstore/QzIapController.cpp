@@ -1,19 +1,18 @@
 #include "sources/ios/appstore/QzIapController.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <ctime>
 
 #include "runtime/engine/CCNotificationCenter.h"
 #include "runtime/engine/CCString.h"
+#include "runtime/foundation/Crypto.h"
+#include "runtime/foundation/JsonValue.h"
 #include "runtime/foundation/NSLog.h"
 #include "runtime/storekit/SKError.h"
 #include "runtime/storekit/SKPayment.h"
 #include "runtime/storekit/SKPaymentQueue.h"
 #include "runtime/storekit/SKPaymentTransaction.h"
 #include "runtime/uikit/UIAlertView.h"
-#include "sources/Utf8Reader.h"
 
 namespace {
 
@@ -191,19 +190,9 @@ void QzIapController::comfireTransactions(bool finish) {
 }
 
 std::string QzIapController::receiptText(const std::vector<std::uint8_t>& receipt) {
-    constexpr std::size_t kLineBytes = 48;  // 64 characters
-    std::string text;
-    text.reserve((receipt.size() + 2) / 3 * 4 + receipt.size() / kLineBytes * 2);
-    unsigned char line[65];
-    for (std::size_t at = 0; at < receipt.size(); at += kLineBytes) {
-        const std::size_t n = std::min(kLineBytes, receipt.size() - at);
-        const int written = EVP_EncodeBlock(line, receipt.data() + at, static_cast<int>(n));
-        if (at > 0) text += "\r\n";
-        text.append(reinterpret_cast<const char*>(line), static_cast<std::size_t>(written));
-    }
-    return text;
+    return Crypto::base64Encode(std::string_view(reinterpret_cast<const char*>(receipt.data()), receipt.size()), 64);
 }
 
 bool QzIapController::isValidProductIdentifier(std::string_view text) {
-    return qz::Utf8Reader::isWellFormed(text);
+    return qz::json::isValidUtf8(text);
 }
