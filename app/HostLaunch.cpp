@@ -46,6 +46,10 @@ bool parseHostOptions(int argc, char* argv[], HostOptions& options, std::string&
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return true;
+        }
         if (arg == "--bundle" && hasValue) {
             options.bundle = argv[++i];
         } else if (arg == "--home" && hasValue) {

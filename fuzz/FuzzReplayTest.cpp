@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 TEST(FuzzCorpusReplay, EveryKeptInputRunsClean) {
@@ -21,6 +22,7 @@ TEST(FuzzCorpusReplay, EveryKeptInputRunsClean) {
         if (e.is_regular_file()) inputs.push_back(e.path());
     }
     std::sort(inputs.begin(), inputs.end());
+    LLVMFuzzerInitialize(nullptr, nullptr);
     ASSERT_FALSE(inputs.empty()) << "no seeds in " << QZ_FUZZ_CORPUS;
     for (const fs::path& path : inputs) {
         std::ifstream in(path, std::ios::binary);
