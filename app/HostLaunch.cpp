@@ -15,6 +15,7 @@ extern "C" {
 #include "runtime/foundation/NSRunLoop.h"
 #include "runtime/foundation/NSTimer.h"
 #include "runtime/lua/CCLuaEngine.h"
+#include "runtime/storekit/SKStoreConfiguration.h"
 #include "runtime/uikit/UIApplication.h"
 
 namespace qz {
@@ -84,6 +85,7 @@ bool prepareHost(const HostOptions& options, std::string& error) {
         error = "cannot create the home folders under " + home.string();
         return false;
     }
+    SKStoreConfiguration::loadFromHome();
     NSSetMainBundlePath(bundle.string());
     if (!fs::is_directory(bundle)) {
         std::fprintf(stderr, "qzhost: the bundle %s is not a folder\n", bundle.c_str());

@@ -7,6 +7,7 @@
 #include "runtime/foundation/NSPathUtilities.h"
 #include "runtime/foundation/NSUserDefaults.h"
 #include "runtime/storekit/SKPaymentQueue.h"
+#include "runtime/storekit/SKStoreConfiguration.h"
 
 namespace fs = std::filesystem;
 
@@ -64,16 +65,37 @@ void storeState(std::string_view bytes) {
     SKPaymentQueue::resetStore();
 }
 
+void storeProducts(std::string_view bytes) {
+    nextHome();
+    SKPaymentQueue::resetStore();
+    SKStoreConfiguration::Catalogue catalogue;
+    std::string error;
+    const bool parsed = SKStoreConfiguration::parse(bytes, catalogue, error);
+    qzfuzz::require(parsed == error.empty());
+    for (const auto& p : catalogue.products) {
+        qzfuzz::require(!p.identifier.empty() &&
+                        p.outcome.receipt.size() <= SKStoreConfiguration::kMaxReceiptLength &&
+                        p.outcome.receiptLength <= SKStoreConfiguration::kMaxReceiptLength);
+    }
+    const std::string path = SKStoreConfiguration::filePath();
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    qzfuzz::writeFile(path, bytes);
+    qzfuzz::require(SKStoreConfiguration::loadFromHome() == parsed);
+    SKPaymentQueue::resetStore();
+    SKPaymentQueue::setCanMakePayments(true);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qzfuzz::Cursor in(data, size);
     const uint8_t which = in.byte();
     const std::string_view bytes = in.rest();
-    if (which & 1) {
-        storeState(bytes);
-    } else {
-        userDefaults(bytes);
+    switch (which % 3) {
+        case 0: userDefaults(bytes); break;
+        case 1: storeState(bytes); break;
+        default: storeProducts(bytes); break;
     }
     return 0;
 }
