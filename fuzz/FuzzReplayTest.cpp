@@ -15,7 +15,8 @@
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-TEST(FuzzCorpusReplay, EveryKeptInputRunsClean) {
+// Named after the target, so that a failure says which one.
+TEST(FuzzCorpusReplay, QZ_FUZZ_NAME) {
     namespace fs = std::filesystem;
     std::vector<fs::path> inputs;
     for (const auto& e : fs::directory_iterator(QZ_FUZZ_CORPUS)) {
