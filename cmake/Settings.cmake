@@ -14,6 +14,15 @@ set(QZ_MSG_STATE_ADD  7    CACHE STRING "Unscrambler state addend")
 set(QZ_MSG_THRESHOLD  1000 CACHE STRING "Unscrambler state threshold")
 set(QZ_MSG_DIVISOR    17   CACHE STRING "Unscrambler state divisor")
 
+# Platform front end: cipher texts and probe targets (placeholders where the value is the build's own choice).
+# The legacy IV must stay: remembered accounts of earlier installs were written under it.
+set(QZ_LEGACY_3DES_IV     "pelt Qor"                 CACHE STRING "IV of the legacy remembered-account 3DES codec (8 bytes)")
+set(QZ_DES3UTIL_KEY       "qz.des3util.key.24bytes!" CACHE STRING "Key of the spare 3DES text cipher (24 bytes)")
+set(QZ_DES3UTIL_IV        "qzd3util"                 CACHE STRING "IV of the spare 3DES text cipher (8 bytes)")
+set(QZ_BASE64_ENCODE_MASK "0x2f6b9c41"               CACHE STRING "32-bit mask of the number-to-digits encoding")
+set(QZ_NETWORK_PROBE_HOST "www.example.com"          CACHE STRING "Public web host whose reachability gives the network code")
+set(QZ_APP_STORE_ROOT     "https://apps.store.invalid/app/" CACHE STRING "App store page root; id<N> is appended")
+
 # The platform's servers: account API, event-log and log-report roots, and the integration API base. https on
 # reserved .invalid hosts until the real ones are known; QZ_PLATFORM_SERVER at launch points them all at one
 # server, paths kept (so the paths must differ).
