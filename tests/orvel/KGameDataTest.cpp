@@ -58,6 +58,7 @@ TEST_F(KGameDataTest, ParameterCipherFromTheRandomText) {
     EXPECT_NE(data->k(), "20048ea39a3d631a36bb2e60298954a0");
     EXPECT_EQ(data->decrypt(data->k()), "0|1001");
     EXPECT_EQ(data->decrypt(data->k({"7", "x"})), "0|1001|7x");
+    EXPECT_EQ(data->decrypt(data->k(std::vector<std::string>{})), "0|1001|");
 
     // Without a text: ten characters of [0-9a-z], and the key and IV follow from them.
     data->resetRand();

@@ -67,12 +67,11 @@ std::optional<std::string> KGameData::decrypt(const std::string& hex) const {
 }
 
 std::string KGameData::k() const {
-    return k({});
+    return encrypt(fromId() + "|" + gameId()).value_or("");
 }
 
 std::string KGameData::k(const std::vector<std::string>& items) const {
-    std::string plain = fromId() + "|" + gameId();
-    if (!items.empty()) plain += "|";
+    std::string plain = fromId() + "|" + gameId() + "|";
     for (const auto& item : items) plain += item;
     return encrypt(plain).value_or("");
 }
