@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+enum UIUserInterfaceIdiom { UIUserInterfaceIdiomPhone = 0, UIUserInterfaceIdiomPad = 1 };
+
 // The device's identity as the application sees it. The system version is settable so that the
 // version-dependent start-up branches can be exercised headlessly.
 class UIDevice {
@@ -19,6 +21,10 @@ class UIDevice {
     const std::string& model() const { return model_; }
     const std::string& name() const { return name_; }
 
+    // Phone by default; tests set a tablet.
+    UIUserInterfaceIdiom userInterfaceIdiom() const { return idiom_; }
+    void setUserInterfaceIdiom(UIUserInterfaceIdiom idiom) { idiom_ = idiom; }
+
     // Back to the defaults (tests).
     void reset();
 
@@ -27,4 +33,5 @@ class UIDevice {
     std::string systemName_ = "iPhone OS";
     std::string model_ = "iPhone";
     std::string name_ = "iPhone";
+    UIUserInterfaceIdiom idiom_ = UIUserInterfaceIdiomPhone;
 };
