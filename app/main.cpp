@@ -1,5 +1,5 @@
 // qzhost: runs the game client on a bundle of resources and a home folder.
-//   qzhost --bundle DIR --home DIR [--seconds N] [--open-url URL]...
+//   qzhost --bundle DIR --home DIR [--seconds N] [--open-url URL]... [--driver-script FILE]
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +13,7 @@
 namespace {
 
 void usage() {
-    std::fprintf(stderr, "usage: qzhost --bundle DIR --home DIR [--seconds N] [--open-url URL]...\n");
+    std::fprintf(stderr, "usage: qzhost --bundle DIR --home DIR [--seconds N] [--open-url URL]... [--driver-script FILE]\n");
 }
 
 }  // namespace
