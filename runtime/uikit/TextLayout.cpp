@@ -18,6 +18,18 @@
 #define QZ_FONTCONFIG_FILE ""
 #endif
 
+// pango hands font loading to glib worker threads whose locks (futexes) the thread sanitizer cannot see, and
+// fontconfig keeps its caches to the end of the process: both are reported falsely from inside the libraries.
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libpangoft2-1.0.so.0\ncalled_from_lib:libfontconfig.so.1\ncalled_from_lib:libglib-2.0.so.0\n"
+           "called_from_lib:libpango-1.0.so.0\ncalled_from_lib:libharfbuzz.so.0\n";
+}
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so.1\nleak:libpangoft2-1.0.so.0\n"; }
+#endif
+
 namespace {
 
 // One font map and one context for the process: built once (loading the font is the slow part).

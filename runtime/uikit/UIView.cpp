@@ -444,7 +444,10 @@ void UIView::setAnimationDuration(double duration) {
 
 void UIView::setAnimationDelay(double delay) {
     auto& s = UIViewAnimationState::shared();
-    if (!s.stack.empty()) s.stack.back().transaction->start = Clock::now() + std::max(0.0, delay);
+    if (s.stack.empty()) return;
+    auto& t = *s.stack.back().transaction;
+    t.delay = std::max(0.0, delay);
+    t.start = t.begun + t.delay;
 }
 
 void UIView::setAnimationCurve(unsigned curveOption) {

@@ -53,7 +53,9 @@ UIViewAnimationState::Context* UIViewAnimationState::current() {
 void UIViewAnimationState::push(double duration, double delay, unsigned options,
                                 std::function<void(bool)> completion) {
     auto t = std::make_shared<UIViewAnimationTransaction>();
-    t->start = Clock::now() + std::max(0.0, delay);
+    t->begun = Clock::now();
+    t->delay = std::max(0.0, delay);
+    t->start = t->begun + t->delay;
     t->duration = std::max(0.0, duration);
     t->options = options;
     t->completion = std::move(completion);
@@ -66,7 +68,9 @@ void UIViewAnimationState::pop() {
     stack.pop_back();
     auto t = context.transaction;
     // The block changed nothing that animates (or ran with no duration): done on a later pass.
-    const double wait = t->live > 0 ? t->start + t->duration - Clock::now() : std::max(0.0, t->start - Clock::now());
+    // From the block's own time, so that a clock moved by exactly delay + duration finds the end due.
+    const double spent = Clock::now() - t->begun;
+    const double wait = (t->live > 0 ? t->delay + t->duration : t->delay) - spent;
     // The end: what is still running reaches its model value; the transaction holds the views weakly.
     auto views = std::move(context.views);
     auto end = [t, views](NSTimer&) {

@@ -16,6 +16,8 @@ class UIView;
 // or its view left the screen or died (at once when the last of them went).
 struct UIViewAnimationTransaction {
     double start = 0;  // Clock seconds, after the delay
+    double begun = 0;  // Clock seconds when the block ran
+    double delay = 0;
     double duration = 0;
     unsigned options = 0;
     std::function<void(bool)> completion;

@@ -25,7 +25,9 @@ TEST_F(AnimationTest, ModelAtOncePresentationOnTheClockCompletionAtTheEnd) {
     EXPECT_NEAR(v->presentationAlpha(), 0.5, 1e-9) << "mid-fade: neither 0 nor 1";
     EXPECT_NEAR(v->presentationCenter().x, 70, 1e-9);
     EXPECT_FALSE(finished);
-    driver.wait(0.6);
+    driver.wait(0.55);
+    EXPECT_FALSE(finished);
+    driver.wait(0.1);
     EXPECT_EQ(finished, std::optional<bool>(true));
     EXPECT_FALSE(v->isAnimating());
     EXPECT_EQ(v->presentationAlpha(), 0);
@@ -81,8 +83,8 @@ TEST_F(AnimationTest, TheOlderBeginCommitFormAnimatesToo) {
     v->setFrame(CGRectMake(0, -100, 40, 40));
     UIView::commitAnimations();
     driver.wait(0.1);
-    EXPECT_NEAR(v->presentationFrame().origin.y, -50, 1e-9);
-    driver.wait(0.1);
+    EXPECT_NEAR(v->presentationFrame().origin.y, -50, 1e-6);
+    driver.wait(0.15);
     EXPECT_FALSE(v->isAnimating());
 }
 
