@@ -1,8 +1,8 @@
 // qzplaceholder: draws labelled placeholder images for the image bundles, at the sizes the layouts need.
 //   qzplaceholder [--2x | --both] [--color RRGGBB] OUT.png WIDTH HEIGHT [LABEL]
-// WIDTH and HEIGHT are points. --2x writes OUT@2x.png at twice the pixels; --both writes both files. The label
-// (the file's name and size by default) is drawn on the project's font, so the files come out the same on
-// every machine.
+// WIDTH and HEIGHT are points. --2x writes OUT@2x.png at twice the pixels; --both writes both files. The
+// label (the file's name and size by default) is drawn on the project's font, so the files come out the same
+// on every machine.
 #include <cairo.h>
 
 #include <cstdio>
@@ -17,7 +17,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: qzplaceholder [--2x | --both] [--color RRGGBB] OUT.png WIDTH HEIGHT [LABEL]\n");
+    std::fprintf(stderr,
+                 "usage: qzplaceholder [--2x | --both] [--color RRGGBB] OUT.png WIDTH HEIGHT [LABEL]\n");
     return 2;
 }
 
@@ -28,7 +29,8 @@ bool parseSide(const char* text, double& out) {
 }
 
 bool parseColour(const std::string& text, UIColor& out) {
-    if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+    if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
     unsigned long v = std::strtoul(text.c_str(), nullptr, 16);
     out = UIColor(((v >> 16) & 0xFF) / 255.0, ((v >> 8) & 0xFF) / 255.0, (v & 0xFF) / 255.0, 1);
     return true;
@@ -36,14 +38,15 @@ bool parseColour(const std::string& text, UIColor& out) {
 
 bool draw(const std::string& path, double width, double height, double scale, const UIColor& colour,
           const std::string& label) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width * scale),
-                                                          static_cast<int>(height * scale));
+    cairo_surface_t* surface = cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, static_cast<int>(width * scale), static_cast<int>(height * scale));
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
     CGContext ctx(cr);
     const CGRect all = CGRectMake(0, 0, width, height);
     ctx.fillRect(all, colour);
-    ctx.strokeRoundedRect(all, 0, std::min(2.0, std::min(width, height) / 8), UIColor::colorWithWhite(0.2, 0.8));
+    ctx.strokeRoundedRect(all, 0, std::min(2.0, std::min(width, height) / 8),
+                          UIColor::colorWithWhite(0.2, 0.8));
     // A cross, so that stretching and cropping show.
     cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
     cairo_set_line_width(cr, 1);
@@ -62,7 +65,8 @@ bool draw(const std::string& path, double width, double height, double scale, co
     const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS) {
-        std::fprintf(stderr, "qzplaceholder: cannot write %s: %s\n", path.c_str(), cairo_status_to_string(status));
+        std::fprintf(stderr, "qzplaceholder: cannot write %s: %s\n", path.c_str(),
+                     cairo_status_to_string(status));
         return false;
     }
     return true;
@@ -89,7 +93,8 @@ int main(int argc, char* argv[]) {
         }
     }
     double width = 0, height = 0;
-    if (rest.size() < 3 || rest.size() > 4 || !parseSide(rest[1].c_str(), width) || !parseSide(rest[2].c_str(), height))
+    if (rest.size() < 3 || rest.size() > 4 || !parseSide(rest[1].c_str(), width) ||
+        !parseSide(rest[2].c_str(), height))
         return usage();
     namespace fs = std::filesystem;
     fs::path out(rest[0]);
@@ -100,6 +105,7 @@ int main(int argc, char* argv[]) {
     const std::string label = rest.size() == 4 ? rest[3] : stem + size;
     bool ok = true;
     if (one) ok = draw(out.string(), width, height, 1, colour, label) && ok;
-    if (two) ok = draw((out.parent_path() / (stem + "@2x.png")).string(), width, height, 2, colour, label) && ok;
+    if (two)
+        ok = draw((out.parent_path() / (stem + "@2x.png")).string(), width, height, 2, colour, label) && ok;
     return ok ? 0 : 1;
 }

@@ -9,5 +9,7 @@ struct NSRange {
     bool operator==(const NSRange&) const = default;
 };
 
-inline NSRange NSMakeRange(std::size_t location, std::size_t length) { return NSRange{location, length}; }
+inline NSRange NSMakeRange(std::size_t location, std::size_t length) {
+    return NSRange{location, length};
+}
 inline constexpr std::size_t NSNotFound = static_cast<std::size_t>(-1);

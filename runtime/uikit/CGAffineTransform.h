@@ -22,15 +22,19 @@ inline CGAffineTransform CGAffineTransformMakeRotation(double angle) {
     if (std::fabs(c) < 1e-12) c = 0;
     return CGAffineTransform{c, s, -s, c, 0, 0};
 }
-inline CGAffineTransform CGAffineTransformMakeScale(double sx, double sy) { return CGAffineTransform{sx, 0, 0, sy, 0, 0}; }
+inline CGAffineTransform CGAffineTransformMakeScale(double sx, double sy) {
+    return CGAffineTransform{sx, 0, 0, sy, 0, 0};
+}
 inline CGAffineTransform CGAffineTransformMakeTranslation(double tx, double ty) {
     return CGAffineTransform{1, 0, 0, 1, tx, ty};
 }
-inline bool CGAffineTransformIsIdentity(const CGAffineTransform& t) { return t == CGAffineTransformIdentity; }
+inline bool CGAffineTransformIsIdentity(const CGAffineTransform& t) {
+    return t == CGAffineTransformIdentity;
+}
 // t1 then t2.
 inline CGAffineTransform CGAffineTransformConcat(const CGAffineTransform& t1, const CGAffineTransform& t2) {
-    return CGAffineTransform{t1.a * t2.a + t1.b * t2.c,          t1.a * t2.b + t1.b * t2.d,
-                             t1.c * t2.a + t1.d * t2.c,          t1.c * t2.b + t1.d * t2.d,
+    return CGAffineTransform{t1.a * t2.a + t1.b * t2.c,           t1.a * t2.b + t1.b * t2.d,
+                             t1.c * t2.a + t1.d * t2.c,           t1.c * t2.b + t1.d * t2.d,
                              t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty};
 }
 inline CGAffineTransform CGAffineTransformRotate(const CGAffineTransform& t, double angle) {
@@ -46,7 +50,11 @@ inline CGAffineTransform CGAffineTransformTranslate(const CGAffineTransform& t, 
 inline CGAffineTransform CGAffineTransformInvert(const CGAffineTransform& t) {
     double det = t.a * t.d - t.b * t.c;
     if (std::fabs(det) < 1e-12) return t;
-    return CGAffineTransform{t.d / det, -t.b / det, -t.c / det, t.a / det, (t.c * t.ty - t.d * t.tx) / det,
+    return CGAffineTransform{t.d / det,
+                             -t.b / det,
+                             -t.c / det,
+                             t.a / det,
+                             (t.c * t.ty - t.d * t.tx) / det,
                              (t.b * t.tx - t.a * t.ty) / det};
 }
 inline CGPoint CGPointApplyAffineTransform(const CGPoint& p, const CGAffineTransform& t) {

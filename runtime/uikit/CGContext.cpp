@@ -12,7 +12,9 @@
 
 namespace {
 
-cairo_t* C(void* p) { return static_cast<cairo_t*>(p); }
+cairo_t* C(void* p) {
+    return static_cast<cairo_t*>(p);
+}
 
 void roundedPath(cairo_t* cr, const CGRect& r, double radius) {
     radius = std::min({radius, r.size.width / 2, r.size.height / 2});
@@ -29,7 +31,9 @@ void roundedPath(cairo_t* cr, const CGRect& r, double radius) {
     cairo_close_path(cr);
 }
 
-void source(cairo_t* cr, const UIColor& c) { cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha()); }
+void source(cairo_t* cr, const UIColor& c) {
+    cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha());
+}
 
 // --- decoding, once per image ---
 
@@ -55,7 +59,9 @@ cairo_surface_t* decodeJpeg(const std::string& bytes) {
     jpeg_decompress_struct info{};
     JpegError error{};
     info.err = jpeg_std_error(&error.mgr);
-    error.mgr.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); };
+    error.mgr.error_exit = [](j_common_ptr c) {
+        std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
+    };
     cairo_surface_t* surface = nullptr;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
@@ -63,7 +69,8 @@ cairo_surface_t* decodeJpeg(const std::string& bytes) {
         return nullptr;
     }
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
@@ -77,7 +84,8 @@ cairo_surface_t* decodeJpeg(const std::string& bytes) {
         jpeg_read_scanlines(&info, &line, 1);
         auto* out = reinterpret_cast<uint32_t*>(base + (info.output_scanline - 1) * stride);
         for (unsigned x = 0; x < info.output_width; ++x)
-            out[x] = 0xFF000000u | (uint32_t(line[3 * x]) << 16) | (uint32_t(line[3 * x + 1]) << 8) | line[3 * x + 2];
+            out[x] = 0xFF000000u | (uint32_t(line[3 * x]) << 16) | (uint32_t(line[3 * x + 1]) << 8) |
+                     line[3 * x + 2];
     }
     cairo_surface_mark_dirty(surface);
     jpeg_finish_decompress(&info);
@@ -100,13 +108,15 @@ cairo_surface_t* pixels(CGImage& image) {
             surface = decodeJpeg(bytes);
         }
         if (!surface) return nullptr;
-        image.decoded = std::shared_ptr<void>(surface, [](void* s) { cairo_surface_destroy(static_cast<cairo_surface_t*>(s)); });
+        image.decoded = std::shared_ptr<void>(
+            surface, [](void* s) { cairo_surface_destroy(static_cast<cairo_surface_t*>(s)); });
     }
     return static_cast<cairo_surface_t*>(image.decoded.get());
 }
 
 // Part of the pixels (src, in pixels) into part of the target (dst, in points).
-void drawPart(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, double sw, double sh, const CGRect& dst) {
+void drawPart(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, double sw, double sh,
+              const CGRect& dst) {
     if (sw <= 0 || sh <= 0 || dst.size.width <= 0 || dst.size.height <= 0) return;
     cairo_save(cr);
     cairo_rectangle(cr, dst.origin.x, dst.origin.y, dst.size.width, dst.size.height);
@@ -122,8 +132,12 @@ void drawPart(cairo_t* cr, cairo_surface_t* surface, double sx, double sy, doubl
 
 }  // namespace
 
-void CGContext::saveGState() { cairo_save(C(cr_)); }
-void CGContext::restoreGState() { cairo_restore(C(cr_)); }
+void CGContext::saveGState() {
+    cairo_save(C(cr_));
+}
+void CGContext::restoreGState() {
+    cairo_restore(C(cr_));
+}
 
 void CGContext::concatCTM(const CGAffineTransform& t) {
     cairo_matrix_t m;
@@ -131,7 +145,9 @@ void CGContext::concatCTM(const CGAffineTransform& t) {
     cairo_transform(C(cr_), &m);
 }
 
-void CGContext::translateCTM(double dx, double dy) { cairo_translate(C(cr_), dx, dy); }
+void CGContext::translateCTM(double dx, double dy) {
+    cairo_translate(C(cr_), dx, dy);
+}
 
 void CGContext::clipToRect(const CGRect& r) {
     cairo_rectangle(C(cr_), r.origin.x, r.origin.y, r.size.width, r.size.height);
@@ -143,7 +159,9 @@ void CGContext::clipToRoundedRect(const CGRect& r, double radius) {
     cairo_clip(C(cr_));
 }
 
-void CGContext::fillRect(const CGRect& r, const UIColor& color) { fillRoundedRect(r, 0, color); }
+void CGContext::fillRect(const CGRect& r, const UIColor& color) {
+    fillRoundedRect(r, 0, color);
+}
 
 void CGContext::fillRoundedRect(const CGRect& r, double radius, const UIColor& color) {
     if (color.isClear()) return;
@@ -179,10 +197,13 @@ void CGContext::drawImage(const UIImage& image, const CGRect& rect) {
     UIEdgeInsets caps = image.capInsets();
     if (o != UIImageOrientationUp) {
         cairo_translate(cr, CGRectGetMidX(rect), CGRectGetMidY(rect));
-        const double angle = o == UIImageOrientationDown ? M_PI : o == UIImageOrientationLeft ? -M_PI / 2 : M_PI / 2;
+        const double angle = o == UIImageOrientationDown   ? M_PI
+                             : o == UIImageOrientationLeft ? -M_PI / 2
+                                                           : M_PI / 2;
         cairo_rotate(cr, angle);
         const bool quarter = o != UIImageOrientationDown;
-        const double w = quarter ? rect.size.height : rect.size.width, h = quarter ? rect.size.width : rect.size.height;
+        const double w = quarter ? rect.size.height : rect.size.width,
+                     h = quarter ? rect.size.width : rect.size.height;
         r = CGRectMake(-w / 2, -h / 2, w, h);
         if (o == UIImageOrientationDown) caps = UIEdgeInsets{caps.bottom, caps.right, caps.top, caps.left};
     }
@@ -201,8 +222,10 @@ void CGContext::drawImage(const UIImage& image, const CGRect& rect) {
         const double syh = std::min(1.0, r.size.height / std::max(1e-9, t + b));
         const double dl = l * sxw, dr = rt * sxw, dt = t * syh, db = b * syh;
         const double xs[4] = {0, l * kx, pw - rt * kx, pw}, ys[4] = {0, t * ky, ph - b * ky, ph};
-        const double xd[4] = {r.origin.x, r.origin.x + dl, r.origin.x + r.size.width - dr, r.origin.x + r.size.width};
-        const double yd[4] = {r.origin.y, r.origin.y + dt, r.origin.y + r.size.height - db, r.origin.y + r.size.height};
+        const double xd[4] = {r.origin.x, r.origin.x + dl, r.origin.x + r.size.width - dr,
+                              r.origin.x + r.size.width};
+        const double yd[4] = {r.origin.y, r.origin.y + dt, r.origin.y + r.size.height - db,
+                              r.origin.y + r.size.height};
         for (int j = 0; j < 3; ++j) {
             for (int i = 0; i < 3; ++i) {
                 drawPart(cr, surface, xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j],
@@ -213,11 +236,14 @@ void CGContext::drawImage(const UIImage& image, const CGRect& rect) {
     cairo_restore(cr);
 }
 
-void CGContext::drawText(const std::string& text, const TextStyle& style, const CGRect& rect, bool centreVertically) {
+void CGContext::drawText(const std::string& text, const TextStyle& style, const CGRect& rect,
+                         bool centreVertically) {
     TextLayout::draw(cr_, text, style, rect, centreVertically);
 }
 
-void CGContext::beginTransparencyLayer() { cairo_push_group(C(cr_)); }
+void CGContext::beginTransparencyLayer() {
+    cairo_push_group(C(cr_));
+}
 
 void CGContext::endTransparencyLayer(double alpha) {
     cairo_pop_group_to_source(C(cr_));

@@ -22,8 +22,12 @@ struct CGRect {
     bool operator==(const CGRect&) const = default;
 };
 
-inline CGPoint CGPointMake(double x, double y) { return CGPoint{x, y}; }
-inline CGSize CGSizeMake(double width, double height) { return CGSize{width, height}; }
+inline CGPoint CGPointMake(double x, double y) {
+    return CGPoint{x, y};
+}
+inline CGSize CGSizeMake(double width, double height) {
+    return CGSize{width, height};
+}
 inline CGRect CGRectMake(double x, double y, double width, double height) {
     return CGRect{CGPoint{x, y}, CGSize{width, height}};
 }
@@ -45,19 +49,38 @@ inline CGRect CGRectStandardize(const CGRect& r) {
     }
     return s;
 }
-inline double CGRectGetMinX(const CGRect& r) { return CGRectStandardize(r).origin.x; }
-inline double CGRectGetMinY(const CGRect& r) { return CGRectStandardize(r).origin.y; }
-inline double CGRectGetMaxX(const CGRect& r) { return CGRectGetMinX(r) + std::fabs(r.size.width); }
-inline double CGRectGetMaxY(const CGRect& r) { return CGRectGetMinY(r) + std::fabs(r.size.height); }
-inline double CGRectGetMidX(const CGRect& r) { return r.origin.x + r.size.width / 2; }
-inline double CGRectGetMidY(const CGRect& r) { return r.origin.y + r.size.height / 2; }
-inline double CGRectGetWidth(const CGRect& r) { return std::fabs(r.size.width); }
-inline double CGRectGetHeight(const CGRect& r) { return std::fabs(r.size.height); }
-inline bool CGRectIsEmpty(const CGRect& r) { return r.size.width == 0 || r.size.height == 0; }
+inline double CGRectGetMinX(const CGRect& r) {
+    return CGRectStandardize(r).origin.x;
+}
+inline double CGRectGetMinY(const CGRect& r) {
+    return CGRectStandardize(r).origin.y;
+}
+inline double CGRectGetMaxX(const CGRect& r) {
+    return CGRectGetMinX(r) + std::fabs(r.size.width);
+}
+inline double CGRectGetMaxY(const CGRect& r) {
+    return CGRectGetMinY(r) + std::fabs(r.size.height);
+}
+inline double CGRectGetMidX(const CGRect& r) {
+    return r.origin.x + r.size.width / 2;
+}
+inline double CGRectGetMidY(const CGRect& r) {
+    return r.origin.y + r.size.height / 2;
+}
+inline double CGRectGetWidth(const CGRect& r) {
+    return std::fabs(r.size.width);
+}
+inline double CGRectGetHeight(const CGRect& r) {
+    return std::fabs(r.size.height);
+}
+inline bool CGRectIsEmpty(const CGRect& r) {
+    return r.size.width == 0 || r.size.height == 0;
+}
 
 // Edges included on the left and top only, as on the device.
 inline bool CGRectContainsPoint(const CGRect& r, const CGPoint& p) {
-    return p.x >= CGRectGetMinX(r) && p.x < CGRectGetMaxX(r) && p.y >= CGRectGetMinY(r) && p.y < CGRectGetMaxY(r);
+    return p.x >= CGRectGetMinX(r) && p.x < CGRectGetMaxX(r) && p.y >= CGRectGetMinY(r) &&
+           p.y < CGRectGetMaxY(r);
 }
 inline bool CGRectContainsRect(const CGRect& outer, const CGRect& inner) {
     return CGRectGetMinX(inner) >= CGRectGetMinX(outer) && CGRectGetMaxX(inner) <= CGRectGetMaxX(outer) &&
@@ -65,12 +88,16 @@ inline bool CGRectContainsRect(const CGRect& outer, const CGRect& inner) {
 }
 // CGRectZero when they do not overlap.
 inline CGRect CGRectIntersection(const CGRect& a, const CGRect& b) {
-    double x0 = std::max(CGRectGetMinX(a), CGRectGetMinX(b)), y0 = std::max(CGRectGetMinY(a), CGRectGetMinY(b));
-    double x1 = std::min(CGRectGetMaxX(a), CGRectGetMaxX(b)), y1 = std::min(CGRectGetMaxY(a), CGRectGetMaxY(b));
+    double x0 = std::max(CGRectGetMinX(a), CGRectGetMinX(b)),
+           y0 = std::max(CGRectGetMinY(a), CGRectGetMinY(b));
+    double x1 = std::min(CGRectGetMaxX(a), CGRectGetMaxX(b)),
+           y1 = std::min(CGRectGetMaxY(a), CGRectGetMaxY(b));
     if (x1 <= x0 || y1 <= y0) return CGRectZero;
     return CGRectMake(x0, y0, x1 - x0, y1 - y0);
 }
-inline bool CGRectIntersectsRect(const CGRect& a, const CGRect& b) { return !CGRectIsEmpty(CGRectIntersection(a, b)); }
+inline bool CGRectIntersectsRect(const CGRect& a, const CGRect& b) {
+    return !CGRectIsEmpty(CGRectIntersection(a, b));
+}
 inline CGRect CGRectOffset(const CGRect& r, double dx, double dy) {
     return CGRectMake(r.origin.x + dx, r.origin.y + dy, r.size.width, r.size.height);
 }

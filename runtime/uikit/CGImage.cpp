@@ -54,7 +54,8 @@ std::shared_ptr<CGImage> CGImage::fromHeader(const std::string& head) {
     } else {
         return nullptr;
     }
-    if (image->width_ <= 0 || image->height_ <= 0 || image->width_ > kMaxSide || image->height_ > kMaxSide) return nullptr;
+    if (image->width_ <= 0 || image->height_ <= 0 || image->width_ > kMaxSide || image->height_ > kMaxSide)
+        return nullptr;
     return image;
 }
 

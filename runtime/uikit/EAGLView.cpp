@@ -40,7 +40,10 @@ std::shared_ptr<EAGLView> EAGLView::sharedEGLView() {
 
 void EAGLView::record(const UITouchSet& touches) {
     auto self = shared_from_this();
-    for (const auto& t : touches) touches_.push_back(TouchRecord{t->phase(), t->locationInView(self), t->timestamp()});
+    for (const auto& t : touches)
+        touches_.push_back(TouchRecord{t->phase(), t->locationInView(self), t->timestamp()});
 }
 
-std::string EAGLView::debugState() const { return "touches=" + std::to_string(touches_.size()); }
+std::string EAGLView::debugState() const {
+    return "touches=" + std::to_string(touches_.size());
+}

@@ -3,7 +3,9 @@
 namespace TextCharacters {
 
 namespace {
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 }  // namespace
 
 std::size_t count(const std::string& text) {
@@ -26,13 +28,15 @@ std::size_t byteOffset(const std::string& text, std::size_t index) {
 
 std::string substring(const std::string& text, NSRange range) {
     std::size_t begin = byteOffset(text, range.location);
-    std::size_t end = range.length > count(text) ? text.size() : byteOffset(text, range.location + range.length);
+    std::size_t end =
+        range.length > count(text) ? text.size() : byteOffset(text, range.location + range.length);
     return begin >= end ? std::string() : text.substr(begin, end - begin);
 }
 
 std::string replace(const std::string& text, NSRange range, const std::string& replacement) {
     std::size_t begin = byteOffset(text, range.location);
-    std::size_t end = range.length > count(text) ? text.size() : byteOffset(text, range.location + range.length);
+    std::size_t end =
+        range.length > count(text) ? text.size() : byteOffset(text, range.location + range.length);
     if (end < begin) end = begin;
     return text.substr(0, begin) + replacement + text.substr(end);
 }

@@ -22,12 +22,15 @@
 // fontconfig keeps its caches to the end of the process: both are reported falsely from inside the libraries.
 #if defined(__SANITIZE_THREAD__)
 extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:libpangoft2-1.0.so.0\ncalled_from_lib:libfontconfig.so.1\ncalled_from_lib:libglib-2.0.so.0\n"
+    return "called_from_lib:libpangoft2-1.0.so.0\ncalled_from_lib:libfontconfig.so.1\ncalled_from_lib:"
+           "libglib-2.0.so.0\n"
            "called_from_lib:libpango-1.0.so.0\ncalled_from_lib:libharfbuzz.so.0\n";
 }
 #endif
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so.1\nleak:libpangoft2-1.0.so.0\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so.1\nleak:libpangoft2-1.0.so.0\n";
+}
 #endif
 
 namespace {
@@ -41,7 +44,8 @@ struct Pango {
         const char* env = std::getenv("QZ_FONTCONFIG_FILE");
         std::string file = env && *env ? env : QZ_FONTCONFIG_FILE;
         FcConfig* config = FcConfigCreate();
-        if (file.empty() || !FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue) ||
+        if (file.empty() ||
+            !FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue) ||
             !FcConfigBuildFonts(config)) {
             NSLog("TextLayout: cannot load the font configuration \"%s\"; using the machine's", file.c_str());
             FcConfigDestroy(config);
@@ -76,29 +80,40 @@ PangoFontDescription* describe(const UIFont& font) {
     return desc;
 }
 
-guint16 channel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
+guint16 channel(double v) {
+    return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
+}
 
 struct Layout {
     PangoLayout* layout;
-    explicit Layout(const std::string& text, const TextStyle& style) : layout(pango_layout_new(pango().context)) {
+    explicit Layout(const std::string& text, const TextStyle& style)
+        : layout(pango_layout_new(pango().context)) {
         PangoFontDescription* desc = describe(style.font);
         pango_layout_set_font_description(layout, desc);
         pango_font_description_free(desc);
         pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
         switch (style.alignment) {
-            case NSTextAlignmentCenter: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
-            case NSTextAlignmentRight: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
-            default: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
+            case NSTextAlignmentCenter:
+                pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+                break;
+            case NSTextAlignmentRight:
+                pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+                break;
+            default:
+                pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+                break;
         }
-        pango_layout_set_wrap(layout,
-                              style.lineBreakMode == NSLineBreakByCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_wrap(layout, style.lineBreakMode == NSLineBreakByCharWrapping
+                                          ? PANGO_WRAP_CHAR
+                                          : PANGO_WRAP_WORD_CHAR);
         if (!style.colorRanges.empty()) {
             PangoAttrList* attrs = pango_attr_list_new();
             for (const auto& r : style.colorRanges) {
                 guint start = static_cast<guint>(TextCharacters::byteOffset(text, r.range.location));
-                guint end = static_cast<guint>(TextCharacters::byteOffset(text, r.range.location + r.range.length));
-                PangoAttribute* fg = pango_attr_foreground_new(channel(r.color.red()), channel(r.color.green()),
-                                                               channel(r.color.blue()));
+                guint end =
+                    static_cast<guint>(TextCharacters::byteOffset(text, r.range.location + r.range.length));
+                PangoAttribute* fg = pango_attr_foreground_new(
+                    channel(r.color.red()), channel(r.color.green()), channel(r.color.blue()));
                 PangoAttribute* alpha = pango_attr_foreground_alpha_new(channel(r.color.alpha()));
                 fg->start_index = alpha->start_index = start;
                 fg->end_index = alpha->end_index = end;
@@ -113,11 +128,14 @@ struct Layout {
     Layout(const Layout&) = delete;
     Layout& operator=(const Layout&) = delete;
 
-    void setWidth(double width) { pango_layout_set_width(layout, width > 0 ? static_cast<int>(width * PANGO_SCALE) : -1); }
+    void setWidth(double width) {
+        pango_layout_set_width(layout, width > 0 ? static_cast<int>(width * PANGO_SCALE) : -1);
+    }
     CGSize size() const {
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
-        return CGSize{static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
+        return CGSize{static_cast<double>(logical.width) / PANGO_SCALE,
+                      static_cast<double>(logical.height) / PANGO_SCALE};
     }
     int lines() const { return pango_layout_get_line_count(layout); }
     // Height of the first n lines.
@@ -138,10 +156,14 @@ struct Layout {
 
 PangoEllipsizeMode ellipsis(NSLineBreakMode mode) {
     switch (mode) {
-        case NSLineBreakByTruncatingHead: return PANGO_ELLIPSIZE_START;
-        case NSLineBreakByTruncatingMiddle: return PANGO_ELLIPSIZE_MIDDLE;
-        case NSLineBreakByTruncatingTail: return PANGO_ELLIPSIZE_END;
-        default: return PANGO_ELLIPSIZE_NONE;
+        case NSLineBreakByTruncatingHead:
+            return PANGO_ELLIPSIZE_START;
+        case NSLineBreakByTruncatingMiddle:
+            return PANGO_ELLIPSIZE_MIDDLE;
+        case NSLineBreakByTruncatingTail:
+            return PANGO_ELLIPSIZE_END;
+        default:
+            return PANGO_ELLIPSIZE_NONE;
     }
 }
 
@@ -193,7 +215,8 @@ void TextLayout::draw(void* cairoContext, const std::string& text, const TextSty
     const PangoEllipsizeMode mode = ellipsis(style.lineBreakMode);
     if (style.numberOfLines == 1) {
         // One line: no wrapping; truncated at the width, or clipped.
-        pango_layout_set_width(l.layout, mode == PANGO_ELLIPSIZE_NONE ? -1 : static_cast<int>(rect.size.width * PANGO_SCALE));
+        pango_layout_set_width(
+            l.layout, mode == PANGO_ELLIPSIZE_NONE ? -1 : static_cast<int>(rect.size.width * PANGO_SCALE));
         pango_layout_set_ellipsize(l.layout, mode);
         pango_layout_set_height(l.layout, -1);
         if (mode == PANGO_ELLIPSIZE_NONE && style.alignment != NSTextAlignmentLeft) {
@@ -227,7 +250,8 @@ void TextLayout::draw(void* cairoContext, const std::string& text, const TextSty
     cairo_save(cr);
     cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     cairo_clip(cr);
-    cairo_set_source_rgba(cr, style.color.red(), style.color.green(), style.color.blue(), style.color.alpha());
+    cairo_set_source_rgba(cr, style.color.red(), style.color.green(), style.color.blue(),
+                          style.color.alpha());
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, l.layout);
     cairo_restore(cr);

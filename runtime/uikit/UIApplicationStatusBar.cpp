@@ -13,10 +13,14 @@ namespace {
 int quarterTurns(UIInterfaceOrientation from, UIInterfaceOrientation to) {
     auto index = [](UIInterfaceOrientation o) {
         switch (o) {
-            case UIInterfaceOrientationLandscapeRight: return 1;
-            case UIInterfaceOrientationPortraitUpsideDown: return 2;
-            case UIInterfaceOrientationLandscapeLeft: return 3;
-            default: return 0;
+            case UIInterfaceOrientationLandscapeRight:
+                return 1;
+            case UIInterfaceOrientationPortraitUpsideDown:
+                return 2;
+            case UIInterfaceOrientationLandscapeLeft:
+                return 3;
+            default:
+                return 0;
         }
     };
     int d = std::abs(index(to) - index(from)) % 4;
@@ -25,7 +29,8 @@ int quarterTurns(UIInterfaceOrientation from, UIInterfaceOrientation to) {
 }  // namespace
 
 void UIApplication::setStatusBarOrientation(UIInterfaceOrientation orientation, bool animated) {
-    if (orientation < UIInterfaceOrientationPortrait || orientation > UIInterfaceOrientationLandscapeLeft) return;
+    if (orientation < UIInterfaceOrientationPortrait || orientation > UIInterfaceOrientationLandscapeLeft)
+        return;
     const UIInterfaceOrientation old = statusBarOrientation_;
     if (orientation == old) return;
     statusBarRotationDuration_ = 0.3 * std::max(1, quarterTurns(old, orientation));
@@ -34,7 +39,8 @@ void UIApplication::setStatusBarOrientation(UIInterfaceOrientation orientation, 
     Json::Value willInfo;
     willInfo[UIApplicationStatusBarOrientationUserInfoKey] = static_cast<int>(orientation);
     willInfo[UIApplicationStatusBarOrientationAnimationDurationUserInfoKey] = duration;
-    center.postNotificationName(UIApplicationWillChangeStatusBarOrientationNotification, shared_from_this(), willInfo);
+    center.postNotificationName(UIApplicationWillChangeStatusBarOrientationNotification, shared_from_this(),
+                                willInfo);
 
     const CGRect oldScreen = UIScreen::mainScreen()->bounds();
     statusBarOrientation_ = orientation;
@@ -52,15 +58,19 @@ void UIApplication::setStatusBarOrientation(UIInterfaceOrientation orientation, 
     Json::Value didInfo;
     didInfo[UIApplicationStatusBarOrientationUserInfoKey] = static_cast<int>(old);
     didInfo[UIApplicationStatusBarOrientationAnimationDurationUserInfoKey] = duration;
-    center.postNotificationName(UIApplicationDidChangeStatusBarOrientationNotification, shared_from_this(), didInfo);
+    center.postNotificationName(UIApplicationDidChangeStatusBarOrientationNotification, shared_from_this(),
+                                didInfo);
 }
 
 CGRect UIApplication::statusBarFrame() const {
     if (statusBarHidden_) return CGRectZero;
     const CGRect screen = UIScreen::mainScreen()->bounds();
-    if (UIDevice::currentDevice()->systemVersionFloat() >= 8.0f || UIInterfaceOrientationIsPortrait(statusBarOrientation_)) {
-        return CGRectMake(0, statusBarOrientation_ == UIInterfaceOrientationPortraitUpsideDown ? screen.size.height - 20 : 0,
-                          screen.size.width, 20);
+    if (UIDevice::currentDevice()->systemVersionFloat() >= 8.0f ||
+        UIInterfaceOrientationIsPortrait(statusBarOrientation_)) {
+        return CGRectMake(
+            0,
+            statusBarOrientation_ == UIInterfaceOrientationPortraitUpsideDown ? screen.size.height - 20 : 0,
+            screen.size.width, 20);
     }
     // Before version 8 the screen stays portrait: the bar runs down one long side.
     return statusBarOrientation_ == UIInterfaceOrientationLandscapeRight

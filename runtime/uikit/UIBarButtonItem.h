@@ -9,7 +9,8 @@
 // An item of a navigation bar: a title with an action, or a view of the caller's.
 class UIBarButtonItem {
   public:
-    UIBarButtonItem(std::string title, std::function<void()> action) : title_(std::move(title)), action_(std::move(action)) {}
+    UIBarButtonItem(std::string title, std::function<void()> action)
+        : title_(std::move(title)), action_(std::move(action)) {}
     explicit UIBarButtonItem(std::shared_ptr<UIView> customView) : customView_(std::move(customView)) {}
 
     const std::string& title() const { return title_; }

@@ -4,7 +4,9 @@
 
 #include "runtime/uikit/CGContext.h"
 
-std::shared_ptr<UIButton> UIButton::buttonWithType(UIButtonType type) { return std::make_shared<UIButton>(type); }
+std::shared_ptr<UIButton> UIButton::buttonWithType(UIButtonType type) {
+    return std::make_shared<UIButton>(type);
+}
 
 UIButton::UIButton(UIButtonType type) : type_(type) {
     titleLabel_->setFont(UIFont::systemFontOfSize(type == UIButtonTypeCustom ? 18 : 15));
@@ -12,7 +14,9 @@ UIButton::UIButton(UIButtonType type) : type_(type) {
     titleLabel_->setLineBreakMode(NSLineBreakByTruncatingMiddle);
 }
 
-UIButton::UIButton(const CGRect& frame) : UIButton(UIButtonTypeCustom) { setFrame(frame); }
+UIButton::UIButton(const CGRect& frame) : UIButton(UIButtonTypeCustom) {
+    setFrame(frame);
+}
 
 template <class V>
 V UIButton::lookup(const std::map<unsigned, V>& values, unsigned state, V fallback) {
@@ -32,19 +36,26 @@ void UIButton::setTitle(const std::string& title, unsigned state) {
     titles_[state] = title;
     setNeedsLayout();
 }
-void UIButton::setTitleColor(const UIColor& color, unsigned state) { titleColors_[state] = color; }
+void UIButton::setTitleColor(const UIColor& color, unsigned state) {
+    titleColors_[state] = color;
+}
 void UIButton::setImage(std::shared_ptr<UIImage> image, unsigned state) {
     images_[state] = std::move(image);
     setNeedsLayout();
 }
-void UIButton::setBackgroundImage(std::shared_ptr<UIImage> image, unsigned state) { backgrounds_[state] = std::move(image); }
+void UIButton::setBackgroundImage(std::shared_ptr<UIImage> image, unsigned state) {
+    backgrounds_[state] = std::move(image);
+}
 
-std::string UIButton::titleForState(unsigned state) const { return lookup<std::string>(titles_, state, ""); }
+std::string UIButton::titleForState(unsigned state) const {
+    return lookup<std::string>(titles_, state, "");
+}
 
 UIColor UIButton::titleColorForState(unsigned state) const {
     // The system button's tint blue; custom buttons draw white titles.
     UIColor fallback = type_ == UIButtonTypeCustom ? UIColor::whiteColor() : UIColor(0, 122 / 255.0, 1, 1);
-    if (state & UIControlStateDisabled && !titleColors_.count(state) && !titleColors_.count(UIControlStateDisabled))
+    if (state & UIControlStateDisabled && !titleColors_.count(state) &&
+        !titleColors_.count(UIControlStateDisabled))
         return lookup<UIColor>(titleColors_, UIControlStateNormal, fallback).colorWithAlphaComponent(0.35);
     return lookup<UIColor>(titleColors_, state, fallback);
 }
@@ -71,7 +82,8 @@ CGSize UIButton::imageSize() const {
 }
 
 namespace {
-CGRect placeInContent(const CGRect& content, double x, double width, double height, UIControlContentVerticalAlignment v) {
+CGRect placeInContent(const CGRect& content, double x, double width, double height,
+                      UIControlContentVerticalAlignment v) {
     double y = content.origin.y + (content.size.height - height) / 2;
     if (v == UIControlContentVerticalAlignmentTop) y = content.origin.y;
     if (v == UIControlContentVerticalAlignmentBottom) y = content.origin.y + content.size.height - height;
@@ -91,9 +103,12 @@ CGRect UIButton::imageRectForContentRect(const CGRect& content) const {
     double total = std::min(content.size.width, image.width + title.width);
     double x = content.origin.x + (content.size.width - total) / 2;
     if (contentHorizontalAlignment() == UIControlContentHorizontalAlignmentLeft) x = content.origin.x;
-    if (contentHorizontalAlignment() == UIControlContentHorizontalAlignmentRight) x = CGRectGetMaxX(content) - total;
-    CGRect r = placeInContent(content, x, width, std::min(content.size.height, image.height), contentVerticalAlignment());
-    return CGRectOffset(r, (imageInsets_.left - imageInsets_.right) / 2, (imageInsets_.top - imageInsets_.bottom) / 2);
+    if (contentHorizontalAlignment() == UIControlContentHorizontalAlignmentRight)
+        x = CGRectGetMaxX(content) - total;
+    CGRect r = placeInContent(content, x, width, std::min(content.size.height, image.height),
+                              contentVerticalAlignment());
+    return CGRectOffset(r, (imageInsets_.left - imageInsets_.right) / 2,
+                        (imageInsets_.top - imageInsets_.bottom) / 2);
 }
 
 CGRect UIButton::titleRectForContentRect(const CGRect& content) const {
@@ -101,11 +116,14 @@ CGRect UIButton::titleRectForContentRect(const CGRect& content) const {
     double total = std::min(content.size.width, image.width + title.width);
     double x = content.origin.x + (content.size.width - total) / 2;
     if (contentHorizontalAlignment() == UIControlContentHorizontalAlignmentLeft) x = content.origin.x;
-    if (contentHorizontalAlignment() == UIControlContentHorizontalAlignmentRight) x = CGRectGetMaxX(content) - total;
+    if (contentHorizontalAlignment() == UIControlContentHorizontalAlignmentRight)
+        x = CGRectGetMaxX(content) - total;
     x += std::min(content.size.width, image.width);
     double width = std::max(0.0, std::min(title.width, CGRectGetMaxX(content) - x));
-    CGRect r = placeInContent(content, x, width, std::min(content.size.height, title.height), contentVerticalAlignment());
-    return CGRectOffset(r, (titleInsets_.left - titleInsets_.right) / 2, (titleInsets_.top - titleInsets_.bottom) / 2);
+    CGRect r = placeInContent(content, x, width, std::min(content.size.height, title.height),
+                              contentVerticalAlignment());
+    return CGRectOffset(r, (titleInsets_.left - titleInsets_.right) / 2,
+                        (titleInsets_.top - titleInsets_.bottom) / 2);
 }
 
 CGSize UIButton::sizeThatFits(const CGSize&) const {

@@ -55,7 +55,9 @@ class UIButton : public UIControl {
     // Where the title and the image go in the bounds.
     CGRect titleRectForContentRect(const CGRect& contentRect) const;
     CGRect imageRectForContentRect(const CGRect& contentRect) const;
-    CGRect contentRectForBounds(const CGRect& bounds) const { return UIEdgeInsetsInsetRect(bounds, contentInsets_); }
+    CGRect contentRectForBounds(const CGRect& bounds) const {
+        return UIEdgeInsetsInsetRect(bounds, contentInsets_);
+    }
 
     CGSize sizeThatFits(const CGSize& size) const override;
     bool textFits() const;

@@ -13,7 +13,8 @@ unsigned UIControl::state() const {
     return s;
 }
 
-void UIControl::addTarget(const std::weak_ptr<void>& owner, const void* ownerAddress, Action action, unsigned events) {
+void UIControl::addTarget(const std::weak_ptr<void>& owner, const void* ownerAddress, Action action,
+                          unsigned events) {
     if (!action || events == 0) return;
     targets_.push_back(Target{true, owner, ownerAddress, std::move(action), events});
 }
@@ -69,8 +70,9 @@ void UIControl::touchesBegan(const UITouchSet& touches, const UIEvent&) {
     tracking_ = true;
     wasInside_ = true;
     setHighlighted(true);
-    sendActionsForControlEvents(touches.front()->tapCount() > 1 ? UIControlEventTouchDown | UIControlEventTouchDownRepeat
-                                                               : UIControlEventTouchDown);
+    sendActionsForControlEvents(touches.front()->tapCount() > 1
+                                    ? UIControlEventTouchDown | UIControlEventTouchDownRepeat
+                                    : UIControlEventTouchDown);
 }
 
 void UIControl::touchesMoved(const UITouchSet& touches, const UIEvent&) {

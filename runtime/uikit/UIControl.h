@@ -74,12 +74,16 @@ class UIControl : public UIView {
     template <class T, class Sender>
     void addTarget(const std::shared_ptr<T>& target, void (T::*action)(Sender&), unsigned events) {
         std::weak_ptr<T> weak = target;
-        addTarget(std::weak_ptr<void>(target), target.get(), [weak, action](UIControl& sender) {
-            if (auto t = weak.lock()) ((*t).*action)(static_cast<Sender&>(sender));
-        }, events);
+        addTarget(
+            std::weak_ptr<void>(target), target.get(),
+            [weak, action](UIControl& sender) {
+                if (auto t = weak.lock()) ((*t).*action)(static_cast<Sender&>(sender));
+            },
+            events);
     }
     // A block run while `owner` lives (its address removes it again).
-    void addTarget(const std::weak_ptr<void>& owner, const void* ownerAddress, Action action, unsigned events);
+    void addTarget(const std::weak_ptr<void>& owner, const void* ownerAddress, Action action,
+                   unsigned events);
     // A block with no owner: runs until removed with removeAllTargets.
     void addAction(Action action, unsigned events);
     // Removes the target's actions for these events.

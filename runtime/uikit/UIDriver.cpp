@@ -34,7 +34,8 @@ bool parseSelector(const std::string& text, Selector& out, std::string* error) {
     }
     out.kind = text.substr(0, eq);
     out.value = text.substr(eq + 1);
-    if (out.kind != "tag" && out.kind != "name" && out.kind != "class" && out.kind != "text" && out.kind != "label") {
+    if (out.kind != "tag" && out.kind != "name" && out.kind != "class" && out.kind != "text" &&
+        out.kind != "label") {
         if (error) *error = "unknown selector kind \"" + out.kind + "\"";
         return false;
     }
@@ -57,7 +58,9 @@ bool matches(const UIView& v, const Selector& s) {
     return v.accessibilityLabel() == s.value;
 }
 
-bool shown(const UIView& v) { return !v.isHidden() && v.alpha() >= 0.01; }
+bool shown(const UIView& v) {
+    return !v.isHidden() && v.alpha() >= 0.01;
+}
 
 void collect(const std::shared_ptr<UIView>& v, const Selector& s, std::vector<std::shared_ptr<UIView>>& out) {
     if (!shown(*v)) return;
@@ -73,7 +76,8 @@ std::string format(const char* fmt, double a, double b, double c, double d) {
 
 void dumpView(const std::shared_ptr<UIView>& v, int depth, std::ostringstream& out) {
     out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << v->className();
-    if (auto c = v->viewController(); c && c->isViewLoaded() && c->view() == v) out << " [" << c->className() << "]";
+    if (auto c = v->viewController(); c && c->isViewLoaded() && c->view() == v)
+        out << " [" << c->className() << "]";
     if (!v->name().empty()) out << " name=" << v->name();
     if (v->tag() != 0) out << " tag=" << v->tag();
     CGRect f = v->convertRectToView(v->bounds(), nullptr);
@@ -165,7 +169,8 @@ std::shared_ptr<UIView> UIDriver::deliver(const std::vector<TouchStep>& steps) {
         }
     }
     if (!target) return nullptr;
-    auto touch = std::make_shared<UITouch>(window, target, window->convertPointFromScreen(start), Clock::now());
+    auto touch =
+        std::make_shared<UITouch>(window, target, window->convertPointFromScreen(start), Clock::now());
     const UITouchSet set{touch};
     target->touchesBegan(set, UIEvent(set, Clock::now()));
     for (std::size_t i = 1; i < steps.size(); ++i) {
@@ -175,16 +180,25 @@ std::shared_ptr<UIView> UIDriver::deliver(const std::vector<TouchStep>& steps) {
         UIEvent event(set, Clock::now());
         switch (step.phase) {
             case UITouchPhaseMoved:
-            case UITouchPhaseStationary: target->touchesMoved(set, event); break;
-            case UITouchPhaseEnded: target->touchesEnded(set, event); return target;
-            case UITouchPhaseCancelled: target->touchesCancelled(set, event); return target;
-            default: break;
+            case UITouchPhaseStationary:
+                target->touchesMoved(set, event);
+                break;
+            case UITouchPhaseEnded:
+                target->touchesEnded(set, event);
+                return target;
+            case UITouchPhaseCancelled:
+                target->touchesCancelled(set, event);
+                return target;
+            default:
+                break;
         }
     }
     return target;
 }
 
-std::shared_ptr<UIView> UIDriver::touch(const std::vector<TouchStep>& steps) { return deliver(steps); }
+std::shared_ptr<UIView> UIDriver::touch(const std::vector<TouchStep>& steps) {
+    return deliver(steps);
+}
 
 std::shared_ptr<UIView> UIDriver::tapAt(const CGPoint& p) {
     return deliver({{UITouchPhaseBegan, p}, {UITouchPhaseEnded, p}});
@@ -200,7 +214,8 @@ std::shared_ptr<UIView> UIDriver::pan(const CGPoint& from, const CGPoint& to, in
     std::vector<TouchStep> steps{{UITouchPhaseBegan, from}};
     for (int i = 1; i <= moves; ++i) {
         double k = static_cast<double>(i) / moves;
-        steps.push_back({UITouchPhaseMoved, CGPoint{from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k}});
+        steps.push_back(
+            {UITouchPhaseMoved, CGPoint{from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k}});
     }
     steps.push_back({cancelled ? UITouchPhaseCancelled : UITouchPhaseEnded, to});
     return deliver(steps);
@@ -274,7 +289,8 @@ void UIDriver::rotate(UIInterfaceOrientation orientation, bool animated) {
 bool UIDriver::waitFor(const std::function<bool()>& done, double boundSeconds) {
     using namespace std::chrono;
     auto& loop = NSRunLoop::mainRunLoop();
-    const auto realDeadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(std::max(0.0, boundSeconds)));
+    const auto realDeadline = steady_clock::now() + duration_cast<steady_clock::duration>(
+                                                        duration<double>(std::max(0.0, boundSeconds)));
     const double clockDeadline = Clock::now() + std::max(0.0, boundSeconds);
     while (!done()) {
         if (steady_clock::now() >= realDeadline) return done();
@@ -431,7 +447,9 @@ bool writeText(const std::string& path, const std::string& text, std::string& er
 }
 
 void registerBuiltins(std::map<std::string, std::pair<std::string, UIDriver::Command>>& table) {
-    auto add = [&](const char* name, const char* usage, UIDriver::Command c) { table[name] = {usage, std::move(c)}; };
+    auto add = [&](const char* name, const char* usage, UIDriver::Command c) {
+        table[name] = {usage, std::move(c)};
+    };
     add("tap", "tap SELECTOR | tap X Y", [](UIDriver& d, const auto& a, std::string& e) {
         if (!needArgs(a, 1, 2, "tap SELECTOR | tap X Y", e)) return false;
         std::shared_ptr<UIView> took;
@@ -453,11 +471,14 @@ void registerBuiltins(std::map<std::string, std::pair<std::string, UIDriver::Com
         for (int i = 0; i < 4; ++i) {
             if (!number(a[static_cast<std::size_t>(i)], v[i])) return e = "pan needs four numbers", false;
         }
-        if (a.size() == 5 && a[4] != "cancel") return e = "the fifth word of pan can only be \"cancel\"", false;
-        if (!d.pan(CGPoint{v[0], v[1]}, CGPoint{v[2], v[3]}, 5, a.size() == 5)) return e = "no view took the touch", false;
+        if (a.size() == 5 && a[4] != "cancel")
+            return e = "the fifth word of pan can only be \"cancel\"", false;
+        if (!d.pan(CGPoint{v[0], v[1]}, CGPoint{v[2], v[3]}, 5, a.size() == 5))
+            return e = "no view took the touch", false;
         return true;
     });
-    auto typing = [](const char* usage, bool (UIDriver::*op)(const std::shared_ptr<UIView>&, const std::string&)) {
+    auto typing = [](const char* usage,
+                     bool (UIDriver::*op)(const std::shared_ptr<UIView>&, const std::string&)) {
         return [usage, op](UIDriver& d, const std::vector<std::string>& a, std::string& e) {
             if (!needArgs(a, 2, 2, usage, e)) return false;
             auto v = theView(d, a[0], e);
@@ -474,7 +495,8 @@ void registerBuiltins(std::map<std::string, std::pair<std::string, UIDriver::Com
         if (a.size() == 2 && (!number(a[1], n) || n < 0)) return e = "COUNT must be a number", false;
         auto v = theView(d, a[0], e);
         if (!v) return false;
-        if (!d.deleteBackward(v, static_cast<int>(n))) return e = a[0] + " is no text input that can edit", false;
+        if (!d.deleteBackward(v, static_cast<int>(n)))
+            return e = a[0] + " is no text input that can edit", false;
         return true;
     });
     add("return", "return SELECTOR", [](UIDriver& d, const auto& a, std::string& e) {
@@ -484,17 +506,20 @@ void registerBuiltins(std::map<std::string, std::pair<std::string, UIDriver::Com
         if (!d.pressReturn(v)) return e = a[0] + " is not editing", false;
         return true;
     });
-    add("rotate", "rotate portrait|upside-down|landscape-left|landscape-right", [](UIDriver& d, const auto& a, std::string& e) {
-        if (!needArgs(a, 1, 1, "rotate portrait|upside-down|landscape-left|landscape-right", e)) return false;
-        auto o = orientationNamed(a[0]);
-        if (o == UIInterfaceOrientationUnknown) return e = "unknown orientation \"" + a[0] + "\"", false;
-        d.rotate(o, true);
-        return true;
-    });
+    add("rotate", "rotate portrait|upside-down|landscape-left|landscape-right",
+        [](UIDriver& d, const auto& a, std::string& e) {
+            if (!needArgs(a, 1, 1, "rotate portrait|upside-down|landscape-left|landscape-right", e))
+                return false;
+            auto o = orientationNamed(a[0]);
+            if (o == UIInterfaceOrientationUnknown) return e = "unknown orientation \"" + a[0] + "\"", false;
+            d.rotate(o, true);
+            return true;
+        });
     add("wait", "wait SECONDS", [](UIDriver& d, const auto& a, std::string& e) {
         double s;
         if (!needArgs(a, 1, 1, "wait SECONDS", e)) return false;
-        if (!number(a[0], s) || s < 0 || s > 3600) return e = "SECONDS must be a number from 0 to 3600", false;
+        if (!number(a[0], s) || s < 0 || s > 3600)
+            return e = "SECONDS must be a number from 0 to 3600", false;
         d.wait(s);
         return true;
     });
@@ -502,9 +527,11 @@ void registerBuiltins(std::map<std::string, std::pair<std::string, UIDriver::Com
         if (!needArgs(a, 1, 2, "wait-for SELECTOR [SECONDS]", e)) return false;
         if (!UIDriver::isValidSelector(a[0], &e)) return false;
         double s = 5;
-        if (a.size() == 2 && (!number(a[1], s) || s < 0 || s > 3600)) return e = "SECONDS must be a number from 0 to 3600", false;
+        if (a.size() == 2 && (!number(a[1], s) || s < 0 || s > 3600))
+            return e = "SECONDS must be a number from 0 to 3600", false;
         const std::string selector = a[0];
-        if (!d.waitFor([&] { return d.find(selector) != nullptr; }, s)) return e = "no shown view matched " + selector + " in time", false;
+        if (!d.waitFor([&] { return d.find(selector) != nullptr; }, s))
+            return e = "no shown view matched " + selector + " in time", false;
         return true;
     });
     add("expect", "expect SELECTOR", [](UIDriver& d, const auto& a, std::string& e) {
@@ -554,7 +581,8 @@ void registerBuiltins(std::map<std::string, std::pair<std::string, UIDriver::Com
         if (!needArgs(a, 1, 1, "alert-press BUTTON-TITLE", e)) return false;
         auto alerts = UIAlertView::visibleAlerts();
         if (alerts.empty()) return e = "no alert is shown", false;
-        if (!alerts.back()->pressButtonWithTitle(a[0])) return e = "the alert has no button \"" + a[0] + "\"", false;
+        if (!alerts.back()->pressButtonWithTitle(a[0]))
+            return e = "the alert has no button \"" + a[0] + "\"", false;
         return true;
     });
     add("echo", "echo TEXT...", [](UIDriver& d, const auto& a, std::string&) {

@@ -43,7 +43,8 @@ class UIDriver {
     // One finger: began, moved..., then ended or cancelled; the first step must begin.
     std::shared_ptr<UIView> touch(const std::vector<TouchStep>& steps);
     // A drag in `moves` steps, ended (or cancelled).
-    std::shared_ptr<UIView> pan(const CGPoint& from, const CGPoint& to, int moves = 5, bool cancelled = false);
+    std::shared_ptr<UIView> pan(const CGPoint& from, const CGPoint& to, int moves = 5,
+                                bool cancelled = false);
     // Where a view's centre lies on the screen.
     static CGPoint screenPointOf(const std::shared_ptr<UIView>& view);
 
@@ -77,16 +78,17 @@ class UIDriver {
 
     // --- commands (what scripts run) ---
     // A command gets its arguments (quotes removed) and answers false with a reason on failure.
-    using Command = std::function<bool(UIDriver& driver, const std::vector<std::string>& args, std::string& error)>;
+    using Command =
+        std::function<bool(UIDriver& driver, const std::vector<std::string>& args, std::string& error)>;
     // Later stand-ins add theirs; a name registered again replaces the command.
     static void registerCommand(const std::string& name, const std::string& usage, Command command);
     static std::vector<std::string> commandUsages();
     bool runCommand(const std::string& line, std::string& error);
     struct ScriptResult {
         bool ok = true;
-        int line = 0;       // of the failed step
-        std::string step;   // its text
-        std::string error;  // why
+        int line = 0;                 // of the failed step
+        std::string step;             // its text
+        std::string error;            // why
         std::string message() const;  // "step 3 (tap name=x): no shown view matches name=x"
     };
     // One command a line; blank lines and lines starting with "#" are skipped. Stops at the first failure.

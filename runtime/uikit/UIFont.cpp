@@ -8,10 +8,9 @@
 namespace {
 // Faces a phone of the supported systems carries that the front ends name.
 constexpr std::array<std::string_view, 14> kKnownFaces = {
-    "Helvetica",        "Helvetica-Bold",      "HelveticaNeue",        "HelveticaNeue-Bold",
-    "HelveticaNeue-Light", "Arial",            "ArialMT",              "Arial-BoldMT",
-    "STHeitiSC-Light",  "STHeitiSC-Medium",    "Courier",              "Courier-Bold",
-    "Georgia",          "TimesNewRomanPSMT"};
+    "Helvetica", "Helvetica-Bold", "HelveticaNeue", "HelveticaNeue-Bold", "HelveticaNeue-Light",
+    "Arial",     "ArialMT",        "Arial-BoldMT",  "STHeitiSC-Light",    "STHeitiSC-Medium",
+    "Courier",   "Courier-Bold",   "Georgia",       "TimesNewRomanPSMT"};
 }  // namespace
 
 UIFont UIFont::fontWithName(const std::string& name, double size) {
@@ -24,6 +23,10 @@ UIFont UIFont::fontWithName(const std::string& name, double size) {
     return systemFontOfSize(size);
 }
 
-double UIFont::lineHeight() const { return TextLayout::lineMetrics(*this).lineHeight; }
+double UIFont::lineHeight() const {
+    return TextLayout::lineMetrics(*this).lineHeight;
+}
 
-double UIFont::ascender() const { return TextLayout::lineMetrics(*this).ascender; }
+double UIFont::ascender() const {
+    return TextLayout::lineMetrics(*this).ascender;
+}

@@ -41,7 +41,8 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {
     }
     fs::path one = base.string() + ext, two = base.string() + "@2x" + ext;
     const bool preferTwo = UIScreen::mainScreen()->scale() >= 2;
-    const std::vector<fs::path> candidates = preferTwo ? std::vector<fs::path>{two, one} : std::vector<fs::path>{one, two};
+    const std::vector<fs::path> candidates =
+        preferTwo ? std::vector<fs::path>{two, one} : std::vector<fs::path>{one, two};
     for (const auto& candidate : candidates) {
         std::error_code ec;
         if (!fs::is_regular_file(candidate, ec)) continue;

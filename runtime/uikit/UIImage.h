@@ -19,8 +19,8 @@ enum UIImageOrientation {
 class UIImage {
   public:
     // From the main bundle. `name` may carry a folder ("Qqq_Image.bundle/qqq_bg") and an extension; without
-    // one ".png" is meant. On a screen of scale 2 the "@2x" file is preferred, and either file serves when the
-    // other is missing. Null when neither exists or it is no image.
+    // one ".png" is meant. On a screen of scale 2 the "@2x" file is preferred, and either file serves when
+    // the other is missing. Null when neither exists or it is no image.
     static std::shared_ptr<UIImage> imageNamed(const std::string& name);
     // A file; a name ending in "@2x" before the extension gives scale 2.
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);

@@ -4,9 +4,13 @@
 
 #include "runtime/uikit/CGContext.h"
 
-UIImageView::UIImageView() { setUserInteractionEnabled(false); }
+UIImageView::UIImageView() {
+    setUserInteractionEnabled(false);
+}
 
-UIImageView::UIImageView(const CGRect& frame) : UIView(frame) { setUserInteractionEnabled(false); }
+UIImageView::UIImageView(const CGRect& frame) : UIView(frame) {
+    setUserInteractionEnabled(false);
+}
 
 UIImageView::UIImageView(std::shared_ptr<UIImage> image) : image_(std::move(image)) {
     setUserInteractionEnabled(false);
@@ -17,7 +21,9 @@ std::shared_ptr<UIImage> UIImageView::currentImage() const {
     return highlighted_ && highlightedImage_ ? highlightedImage_ : image_;
 }
 
-CGSize UIImageView::sizeThatFits(const CGSize&) const { return image_ ? image_->size() : CGSize{}; }
+CGSize UIImageView::sizeThatFits(const CGSize&) const {
+    return image_ ? image_->size() : CGSize{};
+}
 
 void UIImageView::drawRect(CGContext& context, const CGRect&) {
     auto image = currentImage();
@@ -27,10 +33,13 @@ void UIImageView::drawRect(CGContext& context, const CGRect&) {
     CGRect target = b;
     if (contentMode_ != UIViewContentModeScaleToFill && s.width > 0 && s.height > 0) {
         double k = 1;
-        if (contentMode_ == UIViewContentModeScaleAspectFit) k = std::min(b.size.width / s.width, b.size.height / s.height);
-        if (contentMode_ == UIViewContentModeScaleAspectFill) k = std::max(b.size.width / s.width, b.size.height / s.height);
+        if (contentMode_ == UIViewContentModeScaleAspectFit)
+            k = std::min(b.size.width / s.width, b.size.height / s.height);
+        if (contentMode_ == UIViewContentModeScaleAspectFill)
+            k = std::max(b.size.width / s.width, b.size.height / s.height);
         CGSize d{s.width * k, s.height * k};
-        target = CGRectMake(CGRectGetMidX(b) - d.width / 2, CGRectGetMidY(b) - d.height / 2, d.width, d.height);
+        target =
+            CGRectMake(CGRectGetMidX(b) - d.width / 2, CGRectGetMidY(b) - d.height / 2, d.width, d.height);
     }
     context.drawImage(*image, target);
 }

@@ -30,10 +30,14 @@ CGRect UIKeyboard::shownFrame() const {
     if (UIDevice::currentDevice()->systemVersionFloat() >= 8.0f) return CGRectMake(0, H - h, W, h);
     // Before version 8 screen coordinates stay upright: the interface's bottom is one side of the screen.
     switch (o) {
-        case UIInterfaceOrientationLandscapeRight: return CGRectMake(0, 0, h, H);
-        case UIInterfaceOrientationLandscapeLeft: return CGRectMake(W - h, 0, h, H);
-        case UIInterfaceOrientationPortraitUpsideDown: return CGRectMake(0, 0, W, h);
-        default: return CGRectMake(0, H - h, W, h);
+        case UIInterfaceOrientationLandscapeRight:
+            return CGRectMake(0, 0, h, H);
+        case UIInterfaceOrientationLandscapeLeft:
+            return CGRectMake(W - h, 0, h, H);
+        case UIInterfaceOrientationPortraitUpsideDown:
+            return CGRectMake(0, 0, W, h);
+        default:
+            return CGRectMake(0, H - h, W, h);
     }
 }
 
@@ -43,10 +47,14 @@ CGRect UIKeyboard::hiddenFrame() const {
     const auto o = UIApplication::sharedApplication()->statusBarOrientation();
     if (UIDevice::currentDevice()->systemVersionFloat() >= 8.0f) return CGRectOffset(f, 0, f.size.height);
     switch (o) {
-        case UIInterfaceOrientationLandscapeRight: return CGRectOffset(f, -f.size.width, 0);
-        case UIInterfaceOrientationLandscapeLeft: return CGRectOffset(f, f.size.width, 0);
-        case UIInterfaceOrientationPortraitUpsideDown: return CGRectOffset(f, 0, -f.size.height);
-        default: return CGRectOffset(f, 0, f.size.height);
+        case UIInterfaceOrientationLandscapeRight:
+            return CGRectOffset(f, -f.size.width, 0);
+        case UIInterfaceOrientationLandscapeLeft:
+            return CGRectOffset(f, f.size.width, 0);
+        case UIInterfaceOrientationPortraitUpsideDown:
+            return CGRectOffset(f, 0, -f.size.height);
+        default:
+            return CGRectOffset(f, 0, f.size.height);
     }
 }
 
@@ -67,7 +75,8 @@ CGRect UIKeyboard::frameFromUserInfo(const Json::Value& userInfo, const char* ke
     return CGRectMake(num("x"), num("y"), num("width"), num("height"));
 }
 
-void UIKeyboard::post(const char* will, const char* did, const CGRect& begin, const CGRect& end, double duration) {
+void UIKeyboard::post(const char* will, const char* did, const CGRect& begin, const CGRect& end,
+                      double duration) {
     Json::Value info;
     info[UIKeyboardFrameBeginUserInfoKey] = valueWithCGRect(begin);
     info[UIKeyboardFrameEndUserInfoKey] = valueWithCGRect(end);
@@ -77,7 +86,8 @@ void UIKeyboard::post(const char* will, const char* did, const CGRect& begin, co
     const unsigned generation = generation_;
     auto didPost = [this, did, info, generation] {
         // A newer change of the keyboard makes this one's "did" moot.
-        if (generation_ == generation) NSNotificationCenter::defaultCenter().postNotificationName(did, {}, info);
+        if (generation_ == generation)
+            NSNotificationCenter::defaultCenter().postNotificationName(did, {}, info);
     };
     if (duration > 0) {
         NSTimer::scheduledTimerWithTimeInterval(duration, false, [didPost](NSTimer&) { didPost(); });
@@ -112,7 +122,8 @@ void UIKeyboard::interfaceOrientationDidChange(double duration) {
     if (!visible_) return;
     ++generation_;
     // Announced again in the new orientation, from where it would come up.
-    post(UIKeyboardWillShowNotification, UIKeyboardDidShowNotification, hiddenFrame(), shownFrame(), duration);
+    post(UIKeyboardWillShowNotification, UIKeyboardDidShowNotification, hiddenFrame(), shownFrame(),
+         duration);
 }
 
 void UIKeyboard::reset() {

@@ -12,7 +12,8 @@ inline constexpr const char UIKeyboardDidHideNotification[] = "UIKeyboardDidHide
 // the animation's duration in seconds and its curve.
 inline constexpr const char UIKeyboardFrameBeginUserInfoKey[] = "UIKeyboardFrameBeginUserInfoKey";
 inline constexpr const char UIKeyboardFrameEndUserInfoKey[] = "UIKeyboardFrameEndUserInfoKey";
-inline constexpr const char UIKeyboardAnimationDurationUserInfoKey[] = "UIKeyboardAnimationDurationUserInfoKey";
+inline constexpr const char UIKeyboardAnimationDurationUserInfoKey[] =
+    "UIKeyboardAnimationDurationUserInfoKey";
 inline constexpr const char UIKeyboardAnimationCurveUserInfoKey[] = "UIKeyboardAnimationCurveUserInfoKey";
 
 // The on-screen keyboard. It comes up when a text field or text view becomes first responder and goes down

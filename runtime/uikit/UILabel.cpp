@@ -3,9 +3,13 @@
 #include "runtime/uikit/CGContext.h"
 #include "runtime/uikit/TextCharacters.h"
 
-UILabel::UILabel() { setUp(); }
+UILabel::UILabel() {
+    setUp();
+}
 
-UILabel::UILabel(const CGRect& frame) : UIView(frame) { setUp(); }
+UILabel::UILabel(const CGRect& frame) : UIView(frame) {
+    setUp();
+}
 
 void UILabel::setUp() {
     style_.numberOfLines = 1;
@@ -34,8 +38,14 @@ CGSize UILabel::sizeThatFits(const CGSize& size) const {
     return TextLayout::measure(text_, style_, style_.numberOfLines == 1 ? 0 : size.width);
 }
 
-bool UILabel::textFits() const { return TextLayout::fits(text_, style_, bounds().size); }
+bool UILabel::textFits() const {
+    return TextLayout::fits(text_, style_, bounds().size);
+}
 
-void UILabel::drawRect(CGContext& context, const CGRect&) { context.drawText(text_, style_, bounds(), true); }
+void UILabel::drawRect(CGContext& context, const CGRect&) {
+    context.drawText(text_, style_, bounds(), true);
+}
 
-std::string UILabel::debugState() const { return "text=\"" + text_ + "\""; }
+std::string UILabel::debugState() const {
+    return "text=\"" + text_ + "\"";
+}

@@ -21,8 +21,8 @@ std::string describe(const UIView& v, const CGRect& inWindow) {
         s += " text=\"" + v.visibleText() + "\"";
     }
     char frame[96];
-    std::snprintf(frame, sizeof frame, " (%g,%g %gx%g)", inWindow.origin.x, inWindow.origin.y, inWindow.size.width,
-                  inWindow.size.height);
+    std::snprintf(frame, sizeof frame, " (%g,%g %gx%g)", inWindow.origin.x, inWindow.origin.y,
+                  inWindow.size.width, inWindow.size.height);
     return s + frame;
 }
 
@@ -42,7 +42,8 @@ void check(const std::shared_ptr<UIWindow>& window, const std::shared_ptr<UIView
                 CGRect r = view->convertRectToView(view->bounds(), clipper);
                 if (!inside(clipper->bounds(), r)) {
                     out.push_back({view, describe(*view, inWindow) + " is cut off by " +
-                                             describe(*clipper, clipper->convertRectToView(clipper->bounds(), window))});
+                                             describe(*clipper, clipper->convertRectToView(clipper->bounds(),
+                                                                                           window))});
                     break;
                 }
             }

@@ -38,7 +38,8 @@ void UINavigationBar::setTitleTextAttributes(const TitleTextAttributes& attribut
     titleLabel_->setTextColor(attributes.color);
 }
 
-std::shared_ptr<UIView> UINavigationBar::itemView(const std::shared_ptr<UIBarButtonItem>& item, const char* name) {
+std::shared_ptr<UIView> UINavigationBar::itemView(const std::shared_ptr<UIBarButtonItem>& item,
+                                                  const char* name) {
     if (!item) return nullptr;
     if (item->customView()) return item->customView();
     auto button = UIButton::buttonWithType(UIButtonTypeSystem);
@@ -53,7 +54,8 @@ std::shared_ptr<UIView> UINavigationBar::itemView(const std::shared_ptr<UIBarBut
     return button;
 }
 
-void UINavigationBar::showItems(const std::shared_ptr<UINavigationItem>& top, const std::shared_ptr<UINavigationItem>& back,
+void UINavigationBar::showItems(const std::shared_ptr<UINavigationItem>& top,
+                                const std::shared_ptr<UINavigationItem>& back,
                                 std::function<void()> backAction) {
     backAction_ = std::move(backAction);
     for (auto* v : {&titleView_, &leftView_, &rightView_}) {
@@ -88,13 +90,16 @@ void UINavigationBar::layoutSubviews() {
     }
     if (leftView_) {
         CGRect f = leftView_->frame();
-        if (std::dynamic_pointer_cast<UIButton>(leftView_) && f.size.width == 0) leftView_->sizeToFit(), f = leftView_->frame();
+        if (std::dynamic_pointer_cast<UIButton>(leftView_) && f.size.width == 0)
+            leftView_->sizeToFit(), f = leftView_->frame();
         leftView_->setFrame(CGRectMake(8, (h - f.size.height) / 2, f.size.width, f.size.height));
     }
     if (rightView_) {
         CGRect f = rightView_->frame();
-        if (std::dynamic_pointer_cast<UIButton>(rightView_) && f.size.width == 0) rightView_->sizeToFit(), f = rightView_->frame();
-        rightView_->setFrame(CGRectMake(b.size.width - 8 - f.size.width, (h - f.size.height) / 2, f.size.width, f.size.height));
+        if (std::dynamic_pointer_cast<UIButton>(rightView_) && f.size.width == 0)
+            rightView_->sizeToFit(), f = rightView_->frame();
+        rightView_->setFrame(CGRectMake(b.size.width - 8 - f.size.width, (h - f.size.height) / 2,
+                                        f.size.width, f.size.height));
     }
     // The title centred on the bar, within the room the side items leave.
     const double side = std::max(b.size.width / 4, 60.0);
@@ -112,5 +117,6 @@ void UINavigationBar::drawRect(CGContext& context, const CGRect&) {
         return;
     }
     context.fillRect(bounds(), barTint_);
-    context.fillRect(CGRectMake(0, bounds().size.height - 0.5, bounds().size.width, 0.5), UIColor::colorWithWhite(0.7, 1));
+    context.fillRect(CGRectMake(0, bounds().size.height - 0.5, bounds().size.width, 0.5),
+                     UIColor::colorWithWhite(0.7, 1));
 }

@@ -36,8 +36,8 @@ class UINavigationBar : public UIView {
 
     // Used by the navigation controller: the item on top, the one below it (null at the root) and what the
     // back item does.
-    void showItems(const std::shared_ptr<UINavigationItem>& top, const std::shared_ptr<UINavigationItem>& back,
-                   std::function<void()> backAction);
+    void showItems(const std::shared_ptr<UINavigationItem>& top,
+                   const std::shared_ptr<UINavigationItem>& back, std::function<void()> backAction);
     const std::shared_ptr<UIButton>& backButton() const { return backButton_; }
     const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
 

@@ -57,7 +57,8 @@ std::shared_ptr<UIViewController> UINavigationController::visibleViewController(
 void UINavigationController::show(const std::shared_ptr<UIViewController>& top) {
     auto container = view();
     for (const auto& child : childViewControllers()) {
-        if (child != top && child->isViewLoaded() && child->view()->superview() == container) child->view()->removeFromSuperview();
+        if (child != top && child->isViewLoaded() && child->view()->superview() == container)
+            child->view()->removeFromSuperview();
     }
     if (top) {
         auto v = top->view();
@@ -70,8 +71,10 @@ void UINavigationController::show(const std::shared_ptr<UIViewController>& top) 
 void UINavigationController::updateBar() {
     const auto& list = childViewControllers();
     std::shared_ptr<UINavigationItem> top = list.empty() ? nullptr : list.back()->navigationItem();
-    std::shared_ptr<UINavigationItem> back = list.size() > 1 ? list[list.size() - 2]->navigationItem() : nullptr;
-    std::weak_ptr<UINavigationController> weak = std::static_pointer_cast<UINavigationController>(shared_from_this());
+    std::shared_ptr<UINavigationItem> back =
+        list.size() > 1 ? list[list.size() - 2]->navigationItem() : nullptr;
+    std::weak_ptr<UINavigationController> weak =
+        std::static_pointer_cast<UINavigationController>(shared_from_this());
     navigationBar()->showItems(top, back, [weak] {
         if (auto nav = weak.lock()) nav->popViewControllerAnimated(true);
     });
@@ -89,7 +92,8 @@ void UINavigationController::layoutContent() {
     auto current = topViewController();
     if (current && current->isViewLoaded()) {
         if ((current->edgesForExtendedLayout() & UIRectEdgeTop) && bar->isTranslucent()) contentTop = 0;
-        current->view()->setFrame(CGRectMake(0, contentTop, b.size.width, std::max(0.0, b.size.height - contentTop)));
+        current->view()->setFrame(
+            CGRectMake(0, contentTop, b.size.width, std::max(0.0, b.size.height - contentTop)));
     }
 }
 
@@ -132,7 +136,8 @@ std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToView
     return popped;
 }
 
-std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToRootViewControllerAnimated(bool animated) {
+std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToRootViewControllerAnimated(
+    bool animated) {
     const auto& list = childViewControllers();
     if (list.empty()) return {};
     return popToViewController(list.front(), animated);

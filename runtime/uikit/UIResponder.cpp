@@ -7,9 +7,13 @@ std::weak_ptr<UIResponder>& firstResponder() {
 }
 }  // namespace
 
-std::shared_ptr<UIResponder> UIResponder::currentFirstResponder() { return firstResponder().lock(); }
+std::shared_ptr<UIResponder> UIResponder::currentFirstResponder() {
+    return firstResponder().lock();
+}
 
-bool UIResponder::isFirstResponder() const { return firstResponder().lock().get() == this; }
+bool UIResponder::isFirstResponder() const {
+    return firstResponder().lock().get() == this;
+}
 
 bool UIResponder::becomeFirstResponder() {
     if (isFirstResponder()) return true;

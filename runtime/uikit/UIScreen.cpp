@@ -25,4 +25,6 @@ void UIScreen::setBounds(const CGRect& bounds) {
     portrait_ = boundsAreLandscape() ? CGSize{s.height, s.width} : s;
 }
 
-void UIScreen::reset() { *this = UIScreen(); }
+void UIScreen::reset() {
+    *this = UIScreen();
+}

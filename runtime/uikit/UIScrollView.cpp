@@ -22,13 +22,16 @@ void UIScrollView::setContentOffset(const CGPoint& offset, bool animated) {
     didScroll();
 }
 
-void UIScrollView::touchesBegan(const UITouchSet& touches, const UIEvent& event) { dragging_ = scrollEnabled_; }
+void UIScrollView::touchesBegan(const UITouchSet& touches, const UIEvent& event) {
+    dragging_ = scrollEnabled_;
+}
 
 void UIScrollView::touchesMoved(const UITouchSet& touches, const UIEvent& event) {
     if (!dragging_ || touches.empty()) return;
     // In the superview's space, which the content offset does not move.
     auto parent = superview();
-    CGPoint now = touches.front()->locationInView(parent), before = touches.front()->previousLocationInView(parent);
+    CGPoint now = touches.front()->locationInView(parent),
+            before = touches.front()->previousLocationInView(parent);
     CGPoint max = maximumContentOffset();
     CGPoint offset = contentOffset();
     offset.x = std::clamp(offset.x - (now.x - before.x), 0.0, max.x);
@@ -36,9 +39,13 @@ void UIScrollView::touchesMoved(const UITouchSet& touches, const UIEvent& event)
     setContentOffset(offset, false);
 }
 
-void UIScrollView::touchesEnded(const UITouchSet& touches, const UIEvent& event) { dragging_ = false; }
+void UIScrollView::touchesEnded(const UITouchSet& touches, const UIEvent& event) {
+    dragging_ = false;
+}
 
-void UIScrollView::touchesCancelled(const UITouchSet& touches, const UIEvent& event) { dragging_ = false; }
+void UIScrollView::touchesCancelled(const UITouchSet& touches, const UIEvent& event) {
+    dragging_ = false;
+}
 
 std::string UIScrollView::debugState() const {
     char text[96];

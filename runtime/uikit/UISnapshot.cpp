@@ -53,17 +53,22 @@ void drawView(CGContext& ctx, UIView& view, bool placeInSuper) {
     view.drawRect(ctx, b);
     auto children = view.subviews();
     for (auto& child : children) drawView(ctx, *child, true);
-    if (layer.borderWidth() > 0) ctx.strokeRoundedRect(b, layer.cornerRadius(), layer.borderWidth(), layer.borderColor());
+    if (layer.borderWidth() > 0)
+        ctx.strokeRoundedRect(b, layer.cornerRadius(), layer.borderWidth(), layer.borderColor());
     if (group) ctx.endTransparencyLayer(alpha);
     ctx.restoreGState();
 }
 
 double angleOf(UIInterfaceOrientation o) {
     switch (o) {
-        case UIInterfaceOrientationPortraitUpsideDown: return M_PI;
-        case UIInterfaceOrientationLandscapeRight: return M_PI / 2;
-        case UIInterfaceOrientationLandscapeLeft: return -M_PI / 2;
-        default: return 0;
+        case UIInterfaceOrientationPortraitUpsideDown:
+            return M_PI;
+        case UIInterfaceOrientationLandscapeRight:
+            return M_PI / 2;
+        case UIInterfaceOrientationLandscapeLeft:
+            return -M_PI / 2;
+        default:
+            return 0;
     }
 }
 
@@ -81,7 +86,8 @@ ScreenSpace screenSpace() {
         return ScreenSpace{s.size, CGAffineTransformIdentity};
     const bool quarter = UIInterfaceOrientationIsLandscape(o);
     CGSize size = quarter ? CGSize{s.size.height, s.size.width} : s.size;
-    // Move the screen's centre to the origin, turn back by the interface's angle, then to the picture's centre.
+    // Move the screen's centre to the origin, turn back by the interface's angle, then to the picture's
+    // centre.
     CGAffineTransform t = CGAffineTransformMakeTranslation(-s.size.width / 2, -s.size.height / 2);
     t = CGAffineTransformConcat(t, CGAffineTransformMakeRotation(-angleOf(o)));
     t = CGAffineTransformConcat(t, CGAffineTransformMakeTranslation(size.width / 2, size.height / 2));
@@ -198,14 +204,16 @@ UIColor UISnapshot::colorAt(const CGPoint& point) const {
     if (!surface_) return UIColor::clearColor();
     auto* s = static_cast<cairo_surface_t*>(surface_.get());
     cairo_surface_flush(s);
-    const int x = static_cast<int>(std::floor(point.x * scale_)), y = static_cast<int>(std::floor(point.y * scale_));
+    const int x = static_cast<int>(std::floor(point.x * scale_)),
+              y = static_cast<int>(std::floor(point.y * scale_));
     if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) return UIColor::clearColor();
     const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
     const uint32_t px = reinterpret_cast<const uint32_t*>(row)[x];
     const double a = ((px >> 24) & 0xFF) / 255.0;
     if (a <= 0) return UIColor::clearColor();
     // Premultiplied in the surface.
-    return UIColor(((px >> 16) & 0xFF) / 255.0 / a, ((px >> 8) & 0xFF) / 255.0 / a, (px & 0xFF) / 255.0 / a, a);
+    return UIColor(((px >> 16) & 0xFF) / 255.0 / a, ((px >> 8) & 0xFF) / 255.0 / a, (px & 0xFF) / 255.0 / a,
+                   a);
 }
 
 bool UISnapshot::writePNG(const std::string& path, std::string* error) const {
@@ -213,7 +221,8 @@ bool UISnapshot::writePNG(const std::string& path, std::string* error) const {
         if (error) *error = "nothing to write";
         return false;
     }
-    cairo_status_t status = cairo_surface_write_to_png(static_cast<cairo_surface_t*>(surface_.get()), path.c_str());
+    cairo_status_t status =
+        cairo_surface_write_to_png(static_cast<cairo_surface_t*>(surface_.get()), path.c_str());
     if (status != CAIRO_STATUS_SUCCESS) {
         if (error) *error = std::string("cannot write ") + path + ": " + cairo_status_to_string(status);
         return false;

@@ -12,9 +12,13 @@ constexpr double kClearButtonMargin = 5;
 const char kSecureDot[] = "\xE2\x97\x8F";  // ●
 }  // namespace
 
-UITextField::UITextField() { setUp(); }
+UITextField::UITextField() {
+    setUp();
+}
 
-UITextField::UITextField(const CGRect& frame) : UIControl(frame) { setUp(); }
+UITextField::UITextField(const CGRect& frame) : UIControl(frame) {
+    setUp();
+}
 
 void UITextField::setUp() {
     style_.font = UIFont::systemFontOfSize(17);
@@ -58,8 +62,8 @@ void UITextField::didResignFirstResponder() {
 }
 
 void UITextField::didTapInside(const UITouch& touch) {
-    if (isClearButtonShown() &&
-        CGRectContainsPoint(CGRectInset(clearButtonRectForBounds(bounds()), -6, -6), touch.locationInView(shared_from_this()))) {
+    if (isClearButtonShown() && CGRectContainsPoint(CGRectInset(clearButtonRectForBounds(bounds()), -6, -6),
+                                                    touch.locationInView(shared_from_this()))) {
         pressClearButton();
         return;
     }
@@ -99,10 +103,14 @@ bool UITextField::pressReturn() {
 bool UITextField::isClearButtonShown() const {
     if (text_.empty()) return false;
     switch (clearButtonMode_) {
-        case UITextFieldViewModeAlways: return true;
-        case UITextFieldViewModeWhileEditing: return editing_;
-        case UITextFieldViewModeUnlessEditing: return !editing_;
-        default: return false;
+        case UITextFieldViewModeAlways:
+            return true;
+        case UITextFieldViewModeWhileEditing:
+            return editing_;
+        case UITextFieldViewModeUnlessEditing:
+            return !editing_;
+        default:
+            return false;
     }
 }
 
@@ -113,21 +121,23 @@ bool UITextField::pressClearButton() {
     text_.clear();
     if (editing_) {
         sendActionsForControlEvents(UIControlEventEditingChanged);
-        NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidChangeNotification,
-                                                                   std::static_pointer_cast<UITextField>(keep));
+        NSNotificationCenter::defaultCenter().postNotificationName(
+            UITextFieldTextDidChangeNotification, std::static_pointer_cast<UITextField>(keep));
     }
     return true;
 }
 
 CGRect UITextField::clearButtonRectForBounds(const CGRect& b) const {
     return CGRectMake(b.origin.x + b.size.width - kClearButtonSide - kClearButtonMargin,
-                      b.origin.y + (b.size.height - kClearButtonSide) / 2, kClearButtonSide, kClearButtonSide);
+                      b.origin.y + (b.size.height - kClearButtonSide) / 2, kClearButtonSide,
+                      kClearButtonSide);
 }
 
 CGRect UITextField::textRectForBounds(const CGRect& b) const {
     double inset = borderStyle_ == UITextBorderStyleNone ? 0 : 7;
     CGRect r = CGRectInset(b, inset, 0);
-    if (isClearButtonShown()) r.size.width = std::max(0.0, CGRectGetMinX(clearButtonRectForBounds(b)) - r.origin.x);
+    if (isClearButtonShown())
+        r.size.width = std::max(0.0, CGRectGetMinX(clearButtonRectForBounds(b)) - r.origin.x);
     return r;
 }
 
@@ -138,7 +148,9 @@ std::string UITextField::displayText() const {
     return dots;
 }
 
-std::string UITextField::visibleText() const { return text_.empty() ? placeholder_ : displayText(); }
+std::string UITextField::visibleText() const {
+    return text_.empty() ? placeholder_ : displayText();
+}
 
 bool UITextField::placeholderFits() const {
     if (placeholder_.empty() || !text_.empty()) return true;
@@ -154,8 +166,8 @@ void UITextField::drawRect(CGContext& context, const CGRect&) {
         context.fillRoundedRect(b, 5, UIColor::whiteColor());
         context.strokeRoundedRect(b, 5, 1, UIColor::colorWithWhite(0.8, 1));
     } else if (borderStyle_ == UITextBorderStyleLine || borderStyle_ == UITextBorderStyleBezel) {
-        context.strokeRoundedRect(b, 0, 1, borderStyle_ == UITextBorderStyleLine ? UIColor::blackColor()
-                                                                                 : UIColor::grayColor());
+        context.strokeRoundedRect(
+            b, 0, 1, borderStyle_ == UITextBorderStyleLine ? UIColor::blackColor() : UIColor::grayColor());
     }
     CGRect r = textRectForBounds(b);
     if (text_.empty()) {

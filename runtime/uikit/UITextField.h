@@ -9,9 +9,11 @@
 #include "runtime/uikit/UITextFieldDelegate.h"
 #include "runtime/uikit/UITextInputTraits.h"
 
-inline constexpr const char UITextFieldTextDidBeginEditingNotification[] = "UITextFieldTextDidBeginEditingNotification";
+inline constexpr const char UITextFieldTextDidBeginEditingNotification[] =
+    "UITextFieldTextDidBeginEditingNotification";
 inline constexpr const char UITextFieldTextDidChangeNotification[] = "UITextFieldTextDidChangeNotification";
-inline constexpr const char UITextFieldTextDidEndEditingNotification[] = "UITextFieldTextDidEndEditingNotification";
+inline constexpr const char UITextFieldTextDidEndEditingNotification[] =
+    "UITextFieldTextDidEndEditingNotification";
 
 enum UITextBorderStyle {
     UITextBorderStyleNone = 0,

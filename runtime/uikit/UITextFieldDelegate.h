@@ -15,7 +15,8 @@ class UITextFieldDelegate {
     virtual bool textFieldShouldEndEditing(UITextField& textField) { return true; }
     virtual void textFieldDidEndEditing(UITextField& textField) {}
     // The change filter: asked before every typed character, paste or deletion (range in characters).
-    virtual bool shouldChangeCharactersInRange(UITextField& textField, NSRange range, const std::string& replacement) {
+    virtual bool shouldChangeCharactersInRange(UITextField& textField, NSRange range,
+                                               const std::string& replacement) {
         return true;
     }
     virtual bool textFieldShouldClear(UITextField& textField) { return true; }

@@ -9,9 +9,13 @@ constexpr double kInsetY = 8;
 constexpr double kInsetX = 5;
 }  // namespace
 
-UITextView::UITextView() { setUp(); }
+UITextView::UITextView() {
+    setUp();
+}
 
-UITextView::UITextView(const CGRect& frame) : UIScrollView(frame) { setUp(); }
+UITextView::UITextView(const CGRect& frame) : UIScrollView(frame) {
+    setUp();
+}
 
 void UITextView::setUp() {
     style_.font = UIFont::systemFontOfSize(12);

@@ -13,7 +13,8 @@ class UITextViewDelegate {
     virtual bool textViewShouldBeginEditing(UITextView& textView) { return true; }
     virtual void textViewDidBeginEditing(UITextView& textView) {}
     virtual void textViewDidEndEditing(UITextView& textView) {}
-    virtual bool shouldChangeTextInRange(UITextView& textView, NSRange range, const std::string& replacement) {
+    virtual bool shouldChangeTextInRange(UITextView& textView, NSRange range,
+                                         const std::string& replacement) {
         return true;
     }
     virtual void textViewDidChange(UITextView& textView) {}

@@ -19,8 +19,8 @@ enum UITouchPhase {
 // the start; its location is kept in the window's coordinates.
 class UITouch {
   public:
-    UITouch(const std::shared_ptr<UIWindow>& window, const std::shared_ptr<UIView>& view, CGPoint locationInWindow,
-            double timestamp, int tapCount = 1);
+    UITouch(const std::shared_ptr<UIWindow>& window, const std::shared_ptr<UIView>& view,
+            CGPoint locationInWindow, double timestamp, int tapCount = 1);
 
     std::shared_ptr<UIView> view() const { return view_.lock(); }
     std::shared_ptr<UIWindow> window() const { return window_.lock(); }

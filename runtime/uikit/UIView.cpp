@@ -29,11 +29,16 @@ void scheduleLayoutPass() {
     });
 }
 
-CGPoint lerp(CGPoint a, CGPoint b, double p) { return CGPoint{a.x + (b.x - a.x) * p, a.y + (b.y - a.y) * p}; }
-double lerp(double a, double b, double p) { return a + (b - a) * p; }
+CGPoint lerp(CGPoint a, CGPoint b, double p) {
+    return CGPoint{a.x + (b.x - a.x) * p, a.y + (b.y - a.y) * p};
+}
+double lerp(double a, double b, double p) {
+    return a + (b - a) * p;
+}
 
 CGRect frameOf(const CGRect& bounds, const CGPoint& center, const CGAffineTransform& t) {
-    CGRect local = CGRectMake(-bounds.size.width / 2, -bounds.size.height / 2, bounds.size.width, bounds.size.height);
+    CGRect local =
+        CGRectMake(-bounds.size.width / 2, -bounds.size.height / 2, bounds.size.width, bounds.size.height);
     CGRect r = CGAffineTransformIsIdentity(t) ? local : CGRectApplyAffineTransform(local, t);
     return CGRectOffset(r, center.x, center.y);
 }
@@ -52,7 +57,9 @@ UIView::~UIView() {
 
 // --- geometry ---
 
-CGRect UIView::frame() const { return frameOf(bounds_, center_, transform_); }
+CGRect UIView::frame() const {
+    return frameOf(bounds_, center_, transform_);
+}
 
 void UIView::setFrame(const CGRect& frame) {
     CGRect f = CGRectStandardize(frame);
@@ -106,8 +113,8 @@ void UIView::sizeToFit() {
 void UIView::resizeSubviews(const CGSize& oldSize) {
     // The device's rule: per axis the change is shared among the flexible parts (margins and size) in
     // proportion to their current lengths, or evenly when those are all zero.
-    auto share = [](double delta, bool flexLow, double low, bool flexSize, double size, bool flexHigh, double high,
-                    double& outLow, double& outSize) {
+    auto share = [](double delta, bool flexLow, double low, bool flexSize, double size, bool flexHigh,
+                    double high, double& outLow, double& outSize) {
         outLow = 0;
         outSize = 0;
         int count = int(flexLow) + int(flexSize) + int(flexHigh);
@@ -200,9 +207,13 @@ CGRect convertCorners(const CGRect& rect, Convert convert) {
                     convert(CGPoint{r.origin.x, r.origin.y + r.size.height}),
                     convert(CGPoint{r.origin.x + r.size.width, r.origin.y + r.size.height})};
     double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
-    for (const auto& q : p) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+    for (const auto& q : p)
+        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
     // Quarter turns give whole numbers; keep them so.
-    auto clean = [](double v) { double r = std::round(v); return std::fabs(v - r) < 1e-9 ? r : v; };
+    auto clean = [](double v) {
+        double r = std::round(v);
+        return std::fabs(v - r) < 1e-9 ? r : v;
+    };
     return CGRectMake(clean(x0), clean(y0), clean(x1 - x0), clean(y1 - y0));
 }
 }  // namespace
@@ -234,7 +245,9 @@ void UIView::setBackgroundColor(const UIColor& color) {
 
 // --- touches ---
 
-bool UIView::pointInside(const CGPoint& point, const UIEvent*) const { return CGRectContainsPoint(bounds_, point); }
+bool UIView::pointInside(const CGPoint& point, const UIEvent*) const {
+    return CGRectContainsPoint(bounds_, point);
+}
 
 std::shared_ptr<UIView> UIView::hitTest(const CGPoint& point, const UIEvent* event) {
     if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01) return nullptr;
@@ -247,7 +260,8 @@ std::shared_ptr<UIView> UIView::hitTest(const CGPoint& point, const UIEvent* eve
 }
 
 std::shared_ptr<UIResponder> UIView::nextResponder() const {
-    if (auto controller = controller_.lock(); controller && controller->isViewLoaded() && controller->view().get() == this)
+    if (auto controller = controller_.lock();
+        controller && controller->isViewLoaded() && controller->view().get() == this)
         return controller;
     return superview();
 }
@@ -286,13 +300,15 @@ bool UIView::insertSubviewAtIndex(const std::shared_ptr<UIView>& view, long inde
     return insertSubview(view, index < 0 ? 0 : static_cast<std::size_t>(index));
 }
 
-bool UIView::insertSubviewAboveSubview(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& sibling) {
+bool UIView::insertSubviewAboveSubview(const std::shared_ptr<UIView>& view,
+                                       const std::shared_ptr<UIView>& sibling) {
     if (!sibling || sibling->superview_ != this || view == sibling) return false;
     if (view && view->superview_ == this) {
         auto& list = subviews_;
         // Position among the others once the view has left its own place.
         std::vector<std::shared_ptr<UIView>> others;
-        for (auto& v : list) if (v != view) others.push_back(v);
+        for (auto& v : list)
+            if (v != view) others.push_back(v);
         auto at = std::find(others.begin(), others.end(), sibling) - others.begin();
         return insertSubview(view, static_cast<std::size_t>(at + 1));
     }
@@ -300,10 +316,12 @@ bool UIView::insertSubviewAboveSubview(const std::shared_ptr<UIView>& view, cons
     return insertSubview(view, static_cast<std::size_t>(at + 1));
 }
 
-bool UIView::insertSubviewBelowSubview(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& sibling) {
+bool UIView::insertSubviewBelowSubview(const std::shared_ptr<UIView>& view,
+                                       const std::shared_ptr<UIView>& sibling) {
     if (!sibling || sibling->superview_ != this || view == sibling) return false;
     std::vector<std::shared_ptr<UIView>> others;
-    for (auto& v : subviews_) if (v != view) others.push_back(v);
+    for (auto& v : subviews_)
+        if (v != view) others.push_back(v);
     auto at = std::find(others.begin(), others.end(), sibling) - others.begin();
     return insertSubview(view, static_cast<std::size_t>(at));
 }
@@ -365,8 +383,8 @@ void UIView::subtreeVisibilityChanged(bool visible) {
             v.removeAllAnimations();
             if (v.isFirstResponder()) v.resignFirstResponder();
         }
-        if (auto controller = v.controller_.lock(); controller && controller->isViewLoaded() &&
-                                                     controller->view().get() == &v) {
+        if (auto controller = v.controller_.lock();
+            controller && controller->isViewLoaded() && controller->view().get() == &v) {
             controller->viewVisibilityChanged(visible);
         }
         v.didChangeVisibility(visible);
@@ -392,7 +410,9 @@ std::shared_ptr<UIView> UIView::viewWithName(const std::string& name) {
 
 // --- layout ---
 
-void UIView::layoutSubviews() { ++layoutCount_; }
+void UIView::layoutSubviews() {
+    ++layoutCount_;
+}
 
 void UIView::setNeedsLayout() {
     needsLayout_ = true;
@@ -426,7 +446,8 @@ void UIView::animateWithDuration(double duration, const std::function<void()>& a
 }
 
 void UIView::animateWithDuration(double duration, double delay, unsigned options,
-                                 const std::function<void()>& animations, std::function<void(bool)> completion) {
+                                 const std::function<void()>& animations,
+                                 std::function<void(bool)> completion) {
     auto& state = UIViewAnimationState::shared();
     state.push(duration, delay, options, std::move(completion));
     if (animations) animations();
@@ -455,11 +476,17 @@ void UIView::setAnimationCurve(unsigned curveOption) {
     if (!s.stack.empty()) s.stack.back().transaction->options = curveOption;
 }
 
-void UIView::commitAnimations() { UIViewAnimationState::shared().pop(); }
+void UIView::commitAnimations() {
+    UIViewAnimationState::shared().pop();
+}
 
-void UIView::setAnimationsEnabled(bool enabled) { UIViewAnimationState::shared().enabled = enabled; }
+void UIView::setAnimationsEnabled(bool enabled) {
+    UIViewAnimationState::shared().enabled = enabled;
+}
 
-bool UIView::areAnimationsEnabled() { return UIViewAnimationState::shared().enabled; }
+bool UIView::areAnimationsEnabled() {
+    return UIViewAnimationState::shared().enabled;
+}
 
 const UIViewPropertyAnimation* UIView::animationFor(Key key) const {
     for (const auto& a : animations_) {
@@ -488,8 +515,8 @@ void UIView::removeAllAnimations() {
 }
 
 UIViewAnimatedValue UIView::presentationValue() const {
-    return UIViewAnimatedValue{presentationCenter(), presentationBounds(), presentationTransform(), presentationAlpha(),
-                               presentationBackgroundColor()};
+    return UIViewAnimatedValue{presentationCenter(), presentationBounds(), presentationTransform(),
+                               presentationAlpha(), presentationBackgroundColor()};
 }
 
 void UIView::animateChange(Key key, const UIViewAnimatedValue& before) {
@@ -519,7 +546,8 @@ CGRect UIView::presentationBounds() const {
     auto* a = animationFor(Key::Bounds);
     if (!a) return bounds_;
     double p = a->transaction->progress(Clock::now());
-    return CGRectMake(lerp(a->from.rect.origin.x, a->to.rect.origin.x, p), lerp(a->from.rect.origin.y, a->to.rect.origin.y, p),
+    return CGRectMake(lerp(a->from.rect.origin.x, a->to.rect.origin.x, p),
+                      lerp(a->from.rect.origin.y, a->to.rect.origin.y, p),
                       lerp(a->from.rect.size.width, a->to.rect.size.width, p),
                       lerp(a->from.rect.size.height, a->to.rect.size.height, p));
 }

@@ -126,8 +126,10 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
     // The index is clamped to the subviews' range.
     bool insertSubviewAtIndex(const std::shared_ptr<UIView>& view, long index);
     // Refused when `sibling` is not a subview of this view.
-    bool insertSubviewAboveSubview(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& sibling);
-    bool insertSubviewBelowSubview(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& sibling);
+    bool insertSubviewAboveSubview(const std::shared_ptr<UIView>& view,
+                                   const std::shared_ptr<UIView>& sibling);
+    bool insertSubviewBelowSubview(const std::shared_ptr<UIView>& view,
+                                   const std::shared_ptr<UIView>& sibling);
     void bringSubviewToFront(const std::shared_ptr<UIView>& view);
     void sendSubviewToBack(const std::shared_ptr<UIView>& view);
     void removeFromSuperview();
@@ -164,7 +166,8 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
     virtual void drawRect(CGContext& context, const CGRect& rect) {}
     // One line of state for dumps ("enabled selected", the text, the image); the base has none.
     virtual std::string debugState() const { return ""; }
-    // The text the view shows (labels, buttons, fields; "" for the rest); what the driver's text search reads.
+    // The text the view shows (labels, buttons, fields; "" for the rest); what the driver's text search
+    // reads.
     virtual std::string visibleText() const { return ""; }
 
     // --- animation ---

@@ -27,10 +27,14 @@ double UIViewAnimationTransaction::progress(double now) const {
     if (duration <= 0) return 1;
     double p = std::clamp((now - start) / duration, 0.0, 1.0);
     switch (options & (3u << 16)) {
-        case UIViewAnimationOptionCurveLinear: return p;
-        case UIViewAnimationOptionCurveEaseIn: return p * p;
-        case UIViewAnimationOptionCurveEaseOut: return 1 - (1 - p) * (1 - p);
-        default: return 0.5 - std::cos(p * M_PI) / 2;
+        case UIViewAnimationOptionCurveLinear:
+            return p;
+        case UIViewAnimationOptionCurveEaseIn:
+            return p * p;
+        case UIViewAnimationOptionCurveEaseOut:
+            return 1 - (1 - p) * (1 - p);
+        default:
+            return 0.5 - std::cos(p * M_PI) / 2;
     }
 }
 
@@ -81,8 +85,9 @@ void UIViewAnimationState::pop() {
             auto view = weak.lock();
             if (!view) continue;
             auto& list = view->animations_;
-            list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& a) { return a->transaction == t; }),
-                       list.end());
+            list.erase(
+                std::remove_if(list.begin(), list.end(), [&](const auto& a) { return a->transaction == t; }),
+                list.end());
         }
         t->done = false;
         t->finish(finished);

@@ -36,15 +36,20 @@ void later(double delay, std::function<void()> block) {
 
 double angleOf(UIInterfaceOrientation o) {
     switch (o) {
-        case UIInterfaceOrientationPortraitUpsideDown: return M_PI;
-        case UIInterfaceOrientationLandscapeRight: return M_PI / 2;
-        case UIInterfaceOrientationLandscapeLeft: return -M_PI / 2;
-        default: return 0;
+        case UIInterfaceOrientationPortraitUpsideDown:
+            return M_PI;
+        case UIInterfaceOrientationLandscapeRight:
+            return M_PI / 2;
+        case UIInterfaceOrientationLandscapeLeft:
+            return -M_PI / 2;
+        default:
+            return 0;
     }
 }
 
 // The controllers whose views lie in `view`'s subtree, parents first.
-void collectControllers(const std::shared_ptr<UIView>& view, std::vector<std::weak_ptr<UIViewController>>& out) {
+void collectControllers(const std::shared_ptr<UIView>& view,
+                        std::vector<std::weak_ptr<UIViewController>>& out) {
     if (auto c = view->viewController(); c && c->isViewLoaded() && c->view() == view) out.push_back(c);
     for (const auto& child : view->subviews()) collectControllers(child, out);
 }
@@ -98,7 +103,8 @@ std::shared_ptr<UIResponder> UIViewController::nextResponder() const {
 
 void UIViewController::beginAppearanceTransition(bool appearing, bool animated) {
     if (appearing && (appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared)) return;
-    if (!appearing && (appearance_ == Appearance::Disappearing || appearance_ == Appearance::Disappeared)) return;
+    if (!appearing && (appearance_ == Appearance::Disappearing || appearance_ == Appearance::Disappeared))
+        return;
     ++transition_;
     appearance_ = appearing ? Appearance::Appearing : Appearance::Disappearing;
     appearanceAnimated_ = animated;
@@ -164,11 +170,14 @@ std::shared_ptr<UINavigationController> UIViewController::navigationController()
     return nullptr;
 }
 
-void UIViewController::setTransitionsFinishForTesting(bool finish) { transitionsFinish() = finish; }
+void UIViewController::setTransitionsFinishForTesting(bool finish) {
+    transitionsFinish() = finish;
+}
 
 bool UIViewController::transitionFromViewController(const std::shared_ptr<UIViewController>& from,
-                                                    const std::shared_ptr<UIViewController>& to, double duration,
-                                                    unsigned options, const std::function<void()>& animations,
+                                                    const std::shared_ptr<UIViewController>& to,
+                                                    double duration, unsigned options,
+                                                    const std::function<void()>& animations,
                                                     std::function<void(bool)> completion) {
     if (!from || !to || from == to) return false;
     if (from->parent_.lock().get() != this || to->parent_.lock().get() != this) return false;
@@ -180,7 +189,8 @@ bool UIViewController::transitionFromViewController(const std::shared_ptr<UIView
     if (animations) animations();
     const bool finished = transitionsFinish();
     std::weak_ptr<UIViewController> weakFrom = from, weakSelf = weak_from_this();
-    auto end = [weakFrom, weakSelf, finished, completion = std::move(completion), container = std::weak_ptr<UIView>(container)] {
+    auto end = [weakFrom, weakSelf, finished, completion = std::move(completion),
+                container = std::weak_ptr<UIView>(container)] {
         if (auto f = weakFrom.lock(); f && f->isViewLoaded() && f->view()->superview() == container.lock())
             f->view()->removeFromSuperview();
         if (completion && weakSelf.lock()) completion(finished);
@@ -203,8 +213,9 @@ void UIViewController::layoutViewInWindow(const std::shared_ptr<UIWindow>& windo
     const unsigned mask = supportedInterfaceOrientations();
     UIInterfaceOrientation o = current;
     if (!(mask & (1u << current))) {
-        for (auto candidate : {UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeRight,
-                               UIInterfaceOrientationLandscapeLeft, UIInterfaceOrientationPortraitUpsideDown}) {
+        for (auto candidate :
+             {UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeRight,
+              UIInterfaceOrientationLandscapeLeft, UIInterfaceOrientationPortraitUpsideDown}) {
             if (mask & (1u << candidate)) {
                 o = candidate;
                 break;
@@ -226,8 +237,8 @@ void UIViewController::layoutViewInWindow(const std::shared_ptr<UIWindow>& windo
     orientation_ = o;
 }
 
-bool UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
-                                             std::function<void()> completion) {
+bool UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller,
+                                             bool animated, std::function<void()> completion) {
     if (!controller || presented_ || controller.get() == this || controller->presentingViewController()) {
         return false;
     }

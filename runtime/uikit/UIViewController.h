@@ -78,8 +78,8 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
     // the start; the completion hears whether the transition finished, on a later pass. False (and nothing
     // happens) unless both are children of this controller and the old one's view is in a superview.
     bool transitionFromViewController(const std::shared_ptr<UIViewController>& from,
-                                      const std::shared_ptr<UIViewController>& to, double duration, unsigned options,
-                                      const std::function<void()>& animations,
+                                      const std::shared_ptr<UIViewController>& to, double duration,
+                                      unsigned options, const std::function<void()>& animations,
                                       std::function<void(bool finished)> completion);
     // Tests: make transitions report finished = false (as an interrupted one does on the device).
     static void setTransitionsFinishForTesting(bool finish);

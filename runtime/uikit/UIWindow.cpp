@@ -20,7 +20,8 @@ std::shared_ptr<UIWindow> UIWindow::window() const {
 
 void UIWindow::setRootViewController(const std::shared_ptr<UIViewController>& controller) {
     if (controller == root_) return;
-    if (root_ && root_->isViewLoaded() && root_->view()->superview().get() == this) root_->view()->removeFromSuperview();
+    if (root_ && root_->isViewLoaded() && root_->view()->superview().get() == this)
+        root_->view()->removeFromSuperview();
     root_ = controller;
     if (!root_) return;
     root_->layoutViewInWindow(self());

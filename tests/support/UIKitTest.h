@@ -54,7 +54,8 @@ class UIKitTest : public ::testing::Test {
         std::filesystem::path dir = std::filesystem::path(QZ_BINARY_DIR) / "snapshots";
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
-        shot.writePNG((dir / (std::string(info->test_suite_name()) + "." + info->name() + suffix + ".png")).string());
+        shot.writePNG(
+            (dir / (std::string(info->test_suite_name()) + "." + info->name() + suffix + ".png")).string());
         return shot;
     }
 

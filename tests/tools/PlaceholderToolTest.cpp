@@ -15,14 +15,16 @@ namespace {
 
 TEST(PlaceholderTool, DrawsBothScalesAndTheBundleReaderPrefersTwice) {
     TempDir dir;
-    ASSERT_EQ(runProcess(buildProgram("tools/qzplaceholder"),
-                         {"--both", dir.file("bundle/Qqq_Image.bundle/qqq_input.png"), "253", "42", "帐号"}, 30)
-                  .exitCode,
-              1)
+    ASSERT_EQ(
+        runProcess(buildProgram("tools/qzplaceholder"),
+                   {"--both", dir.file("bundle/Qqq_Image.bundle/qqq_input.png"), "253", "42", "帐号"}, 30)
+            .exitCode,
+        1)
         << "the folder must exist first";
     ASSERT_TRUE(dir.write("bundle/Qqq_Image.bundle/.keep", ""));
-    auto made = runProcess(buildProgram("tools/qzplaceholder"),
-                           {"--both", dir.file("bundle/Qqq_Image.bundle/qqq_input.png"), "253", "42", "帐号"}, 30);
+    auto made =
+        runProcess(buildProgram("tools/qzplaceholder"),
+                   {"--both", dir.file("bundle/Qqq_Image.bundle/qqq_input.png"), "253", "42", "帐号"}, 30);
     ASSERT_EQ(made.exitCode, 0) << made.output;
 
     auto one = UIImage::imageWithContentsOfFile(dir.file("bundle/Qqq_Image.bundle/qqq_input.png"));

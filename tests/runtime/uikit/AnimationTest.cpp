@@ -13,10 +13,13 @@ TEST_F(AnimationTest, ModelAtOncePresentationOnTheClockCompletionAtTheEnd) {
     auto v = std::make_shared<UIView>(CGRectMake(0, 0, 40, 40));
     content()->addSubview(v);
     std::optional<bool> finished;
-    UIView::animateWithDuration(1.2, 0, UIViewAnimationOptionCurveLinear, [&] {
-        v->setAlpha(0);
-        v->setCenter(CGPointMake(120, 20));
-    }, [&](bool f) { finished = f; });
+    UIView::animateWithDuration(
+        1.2, 0, UIViewAnimationOptionCurveLinear,
+        [&] {
+            v->setAlpha(0);
+            v->setCenter(CGPointMake(120, 20));
+        },
+        [&](bool f) { finished = f; });
 
     EXPECT_EQ(v->alpha(), 0) << "the model takes the new value at once";
     EXPECT_EQ(v->presentationAlpha(), 1);
@@ -44,15 +47,20 @@ TEST_F(AnimationTest, ReplacedOrRemovedAnimationsCompleteWithFalse) {
          [](std::shared_ptr<UIView>& v) { UIView::animateWithDuration(1, [&] { v->setAlpha(1); }); }, 0.5},
         {"set outright", [](std::shared_ptr<UIView>& v) { v->setAlpha(0.25); }, 0.25},
         {"the view leaves the window", [](std::shared_ptr<UIView>& v) { v->removeFromSuperview(); }, 0},
-        {"the view dies", [](std::shared_ptr<UIView>& v) { v->removeFromSuperview(); v.reset(); }, -1},
+        {"the view dies",
+         [](std::shared_ptr<UIView>& v) {
+             v->removeFromSuperview();
+             v.reset();
+         },
+         -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto v = std::make_shared<UIView>(CGRectMake(0, 0, 40, 40));
         content()->addSubview(v);
         std::optional<bool> finished;
-        UIView::animateWithDuration(1, 0, UIViewAnimationOptionCurveLinear, [&] { v->setAlpha(0); },
-                                    [&](bool f) { finished = f; });
+        UIView::animateWithDuration(
+            1, 0, UIViewAnimationOptionCurveLinear, [&] { v->setAlpha(0); }, [&](bool f) { finished = f; });
         driver.wait(0.5);
         c.interrupt(v);
         EXPECT_FALSE(finished) << "reported on a later pass";
@@ -68,7 +76,8 @@ TEST_F(AnimationTest, ReplacedOrRemovedAnimationsCompleteWithFalse) {
 
 TEST_F(AnimationTest, ABlockThatChangesNothingCompletesOnALaterPass) {
     bool finished = false;
-    UIView::animateWithDuration(0.3, [] {}, [&](bool f) { finished = f; });
+    UIView::animateWithDuration(
+        0.3, [] {}, [&](bool f) { finished = f; });
     EXPECT_FALSE(finished);
     driver.settle();
     EXPECT_TRUE(finished);

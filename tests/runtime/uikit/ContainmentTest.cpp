@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "runtime/foundation/NSNotificationCenter.h"
 #include "runtime/uikit/UINavigationController.h"
 #include "tests/support/UIKitTest.h"
 
@@ -25,7 +27,9 @@ struct Recorder : UIViewController {
 
 class ContainmentTest : public UIKitTest {
   protected:
-    std::shared_ptr<Recorder> make(const std::string& name) { return std::make_shared<Recorder>(&events, name); }
+    std::shared_ptr<Recorder> make(const std::string& name) {
+        return std::make_shared<Recorder>(&events, name);
+    }
     std::vector<std::string> events;
 };
 
@@ -36,25 +40,29 @@ TEST_F(ContainmentTest, AppearanceFollowsTheViewIntoAndOutOfTheWindow) {
     parent->addChildViewController(child);
     parent->view()->addSubview(child->view());
     content()->addSubview(parent->view());
-    EXPECT_EQ(events, (Events{"parent.willAppear", "child.willAppear"})) << "children hear it through their views";
+    EXPECT_EQ(events, (Events{"parent.willAppear", "child.willAppear"}))
+        << "children hear it through their views";
     driver.settle();
-    EXPECT_EQ(events, (Events{"parent.willAppear", "child.willAppear", "parent.didAppear", "child.didAppear"}));
+    EXPECT_EQ(events,
+              (Events{"parent.willAppear", "child.willAppear", "parent.didAppear", "child.didAppear"}));
 
     events.clear();
     auto other = make("other");
     other->view();
     other->view()->addSubview(parent->view());  // moved out of the window
     driver.settle();
-    EXPECT_EQ(events, (Events{"parent.willDisappear", "child.willDisappear", "parent.didDisappear", "child.didDisappear"}));
+    EXPECT_EQ(events, (Events{"parent.willDisappear", "child.willDisappear", "parent.didDisappear",
+                              "child.didDisappear"}));
 
     events.clear();
     content()->addSubview(other->view());
     window->setHidden(true);
     window->makeKeyAndVisible();
     driver.settle();
-    EXPECT_EQ(events, (Events{"other.willAppear", "parent.willAppear", "child.willAppear", "other.willDisappear",
-                              "parent.willDisappear", "child.willDisappear", "other.willAppear", "parent.willAppear",
-                              "child.willAppear", "other.didAppear", "parent.didAppear", "child.didAppear"}))
+    EXPECT_EQ(events,
+              (Events{"other.willAppear", "parent.willAppear", "child.willAppear", "other.willDisappear",
+                      "parent.willDisappear", "child.willDisappear", "other.willAppear", "parent.willAppear",
+                      "child.willAppear", "other.didAppear", "parent.didAppear", "child.didAppear"}))
         << "a transition reversed before its did never reports it";
 }
 
@@ -67,21 +75,24 @@ TEST_F(ContainmentTest, TransitionSwapsChildrenAtOnceWithNoDuration) {
 
     root->addChildViewController(next);
     std::vector<bool> done;
-    ASSERT_TRUE(root->transitionFromViewController(login, next, 0, 0, {}, [&](bool f) { done.push_back(f); }));
+    ASSERT_TRUE(
+        root->transitionFromViewController(login, next, 0, 0, {}, [&](bool f) { done.push_back(f); }));
     login->removeFromParentViewController();
     EXPECT_EQ(login->view()->superview(), nullptr);
     EXPECT_EQ(next->view()->superview(), content());
     EXPECT_TRUE(done.empty());
     driver.settle();
     EXPECT_EQ(done, (std::vector<bool>{true}));
-    EXPECT_EQ(events, (Events{"next.willAppear", "login.willDisappear", "next.didAppear", "login.didDisappear"}));
+    EXPECT_EQ(events,
+              (Events{"next.willAppear", "login.willDisappear", "next.didAppear", "login.didDisappear"}));
     EXPECT_EQ(root->childViewControllers(), (std::vector<std::shared_ptr<UIViewController>>{next}));
 
     // A timed transition leaves the old view until the end; the test hook reports it unfinished.
     auto third = make("third");
     root->addChildViewController(third);
     UIViewController::setTransitionsFinishForTesting(false);
-    ASSERT_TRUE(root->transitionFromViewController(next, third, 0.5, 0, {}, [&](bool f) { done.push_back(f); }));
+    ASSERT_TRUE(
+        root->transitionFromViewController(next, third, 0.5, 0, {}, [&](bool f) { done.push_back(f); }));
     driver.wait(0.4);
     EXPECT_EQ(next->view()->superview(), content());
     driver.wait(0.2);
@@ -104,16 +115,19 @@ TEST_F(ContainmentTest, PushAndPopSwapTheTopViewUnderTheBar) {
 
     nav->pushViewController(second, true);
     driver.settle();
-    EXPECT_EQ(events, (Events{"first.willDisappear", "second.willAppear", "first.didDisappear", "second.didAppear"}));
+    EXPECT_EQ(events,
+              (Events{"first.willDisappear", "second.willAppear", "first.didDisappear", "second.didAppear"}));
     EXPECT_EQ(second->navigationController(), nav);
     EXPECT_EQ(second->view()->frame(), CGRectMake(0, 64, 568, 256)) << "below the bar and the status bar";
     EXPECT_FALSE(nav->navigationBar()->backButton()->isHidden());
     EXPECT_EQ(nav->navigationBar()->titleLabel()->text(), "修改密码");
 
     events.clear();
-    EXPECT_EQ(driver.tap(nav->navigationBar()->backButton()), nav->navigationBar()->backButton()) << driver.dump();
+    EXPECT_EQ(driver.tap(nav->navigationBar()->backButton()), nav->navigationBar()->backButton())
+        << driver.dump();
     driver.settle();
-    EXPECT_EQ(events, (Events{"second.willDisappear", "first.willAppear", "second.didDisappear", "first.didAppear"}));
+    EXPECT_EQ(events,
+              (Events{"second.willDisappear", "first.willAppear", "second.didDisappear", "first.didAppear"}));
     EXPECT_EQ(nav->topViewController(), first);
     EXPECT_TRUE(nav->navigationBar()->backButton()->isHidden());
     EXPECT_EQ(first->view()->frame(), CGRectMake(0, 0, 568, 320)) << "under the translucent bar";
@@ -141,7 +155,8 @@ TEST_F(ContainmentTest, PresentAndDismissTakeAShortTimeOnTheClock) {
     EXPECT_EQ(events, (Events{"modal.willDisappear", "top.willDisappear"}));
     driver.wait(UIViewController::presentationDuration);
     EXPECT_TRUE(dismissed);
-    EXPECT_EQ(events, (Events{"modal.willDisappear", "top.willDisappear", "modal.didDisappear", "top.didDisappear"}));
+    EXPECT_EQ(events,
+              (Events{"modal.willDisappear", "top.willDisappear", "modal.didDisappear", "top.didDisappear"}));
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_EQ(top->view()->superview(), nullptr);
     EXPECT_EQ(modal->view()->superview(), nullptr);
@@ -175,6 +190,41 @@ TEST_F(ContainmentTest, BeforeVersionEightTheLandscapeRootTurnsInAPortraitWindow
     w->setRootViewController(game);
     EXPECT_EQ(game->view()->bounds().size, CGSizeMake(568, 320));
     EXPECT_EQ(game->view()->frame(), w->bounds());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ContainmentTest, RotatingPostsTheChangeAndLaysWindowsOutAgain) {
+    auto game = make("game");
+    game->mask = UIInterfaceOrientationMaskLandscape;
+    window->setRootViewController(game);
+    std::vector<std::string> seen;
+    auto observe = [&](const char* name) {
+        return NSNotificationCenter::defaultCenter().observe(name, {}, [&seen](const NSNotification& n) {
+            char text[64];
+            std::snprintf(
+                text, sizeof text, "%s:%d:%g", n.name.substr(13, 4).c_str(),
+                n.userInfo[UIApplicationStatusBarOrientationUserInfoKey].asInt(),
+                n.userInfo[UIApplicationStatusBarOrientationAnimationDurationUserInfoKey].asDouble());
+            seen.push_back(text);
+        });
+    };
+    auto will = observe(UIApplicationWillChangeStatusBarOrientationNotification);
+    auto did = observe(UIApplicationDidChangeStatusBarOrientationNotification);
+
+    driver.rotate(UIInterfaceOrientationPortrait);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Will:1:0.3", "DidC:3:0.3"}))
+        << "the did-change carries the old one";
+    EXPECT_EQ(UIScreen::mainScreen()->bounds(), CGRectMake(0, 0, 320, 568));
+    EXPECT_EQ(window->bounds().size, CGSizeMake(320, 568)) << "a screen-sized window follows the screen";
+    EXPECT_EQ(game->view()->bounds().size, CGSizeMake(568, 320)) << "the landscape-only game stays landscape";
+    EXPECT_EQ(game->view()->frame(), window->bounds());
+
+    seen.clear();
+    driver.rotate(UIInterfaceOrientationPortraitUpsideDown, true);
+    EXPECT_EQ(seen.back(), "DidC:1:0.6") << "a half turn takes twice as long";
 }
 
 }  // namespace

@@ -48,13 +48,17 @@ TEST_F(ControlTest, ADragOutAndBackDecidesInsideOrOutside) {
     auto button = std::make_shared<UIButton>(CGRectMake(100, 100, 100, 40));
     content()->addSubview(button);
     std::vector<unsigned> events;
-    button->addAction([&](UIControl&) { events.push_back(UIControlEventTouchUpOutside); }, UIControlEventTouchUpOutside);
-    button->addAction([&](UIControl&) { events.push_back(UIControlEventTouchUpInside); }, UIControlEventTouchUpInside);
-    button->addAction([&](UIControl&) { events.push_back(UIControlEventTouchCancel); }, UIControlEventTouchCancel);
+    button->addAction([&](UIControl&) { events.push_back(UIControlEventTouchUpOutside); },
+                      UIControlEventTouchUpOutside);
+    button->addAction([&](UIControl&) { events.push_back(UIControlEventTouchUpInside); },
+                      UIControlEventTouchUpInside);
+    button->addAction([&](UIControl&) { events.push_back(UIControlEventTouchCancel); },
+                      UIControlEventTouchCancel);
     driver.pan(CGPointMake(150, 120), CGPointMake(450, 120));  // far beyond the slop
     driver.pan(CGPointMake(150, 120), CGPointMake(230, 120));  // within the slop, lifted outside the bounds
     driver.pan(CGPointMake(150, 120), CGPointMake(160, 120), 3, true);
-    EXPECT_EQ(events, (std::vector<unsigned>{UIControlEventTouchUpOutside, UIControlEventTouchUpInside, UIControlEventTouchCancel}));
+    EXPECT_EQ(events, (std::vector<unsigned>{UIControlEventTouchUpOutside, UIControlEventTouchUpInside,
+                                             UIControlEventTouchCancel}));
     EXPECT_FALSE(button->isHighlighted());
 }
 
@@ -68,7 +72,8 @@ TEST_F(ControlTest, ButtonStatesFallBackToNormal) {
     b->setHighlighted(true);
     EXPECT_EQ(b->currentTitleColor().hexText(), "#FDAF00");
     b->setSelected(true);
-    EXPECT_EQ(b->currentTitleColor().hexText(), "#FDAF00") << "highlighted while selected falls back to highlighted";
+    EXPECT_EQ(b->currentTitleColor().hexText(), "#FDAF00")
+        << "highlighted while selected falls back to highlighted";
 }
 
 // Refuses digits, as a screen's change filter may.
@@ -92,8 +97,8 @@ TEST_F(ControlTest, TypingGoesThroughTheFilterPerCharacterAndSetTextBypassesIt) 
     field->setDelegate(filter);
     content()->addSubview(field);
     int changes = 0;
-    auto observation = NSNotificationCenter::defaultCenter().observe(UITextFieldTextDidChangeNotification, {},
-                                                                      [&](const NSNotification&) { ++changes; });
+    auto observation = NSNotificationCenter::defaultCenter().observe(
+        UITextFieldTextDidChangeNotification, {}, [&](const NSNotification&) { ++changes; });
 
     ASSERT_TRUE(driver.type(field, "帐a1b"));
     EXPECT_TRUE(field->isEditing());

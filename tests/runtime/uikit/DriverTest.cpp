@@ -32,7 +32,8 @@ class DriverTest : public UIKitTest {
         field = std::make_shared<UITextField>(CGRectMake(50, 60, 160, 30));
         field->setName("account");
         field->setPlaceholder("请输入帐号");
-        for (auto v : std::vector<std::shared_ptr<UIView>>{login, back, hiddenLabel, field}) content()->addSubview(v);
+        for (auto v : std::vector<std::shared_ptr<UIView>>{login, back, hiddenLabel, field})
+            content()->addSubview(v);
         driver.output = [this](const std::string& s) { printed += s; };
     }
     std::shared_ptr<UIButton> login, back;
@@ -48,13 +49,9 @@ TEST_F(DriverTest, FindsShownViewsBySelector) {
         std::shared_ptr<UIView> expected;
     };
     const Case cases[] = {
-        {"tag=3", login},
-        {"name=loginButton", login},
-        {"class=UITextField", field},
+        {"tag=3", login},           {"name=loginButton", login}, {"class=UITextField", field},
         {"text=快速登录", login},  // the hidden label with the same text is not shown
-        {"text=请输入帐号", field},
-        {"label=Back", back},
-        {"name=nothing", nullptr},
+        {"text=请输入帐号", field}, {"label=Back", back},        {"name=nothing", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.selector);
@@ -70,17 +67,20 @@ TEST_F(DriverTest, FindsShownViewsBySelector) {
 
 TEST_F(DriverTest, TheDumpShowsClassNameTagFrameStateAndText) {
     const std::string dump = driver.dump();
-    EXPECT_NE(dump.find("UIWindow frame=(0,0,568,320)\n  UIView [UIViewController] frame=(0,0,568,320)\n"), std::string::npos)
-        << dump;
-    EXPECT_NE(dump.find("    UIButton name=loginButton tag=3 frame=(150,210,120,35) enabled title=\"快速登录\"\n"),
+    EXPECT_NE(dump.find("UIWindow frame=(0,0,568,320)\n  UIView [UIViewController] frame=(0,0,568,320)\n"),
               std::string::npos)
+        << dump;
+    EXPECT_NE(
+        dump.find("    UIButton name=loginButton tag=3 frame=(150,210,120,35) enabled title=\"快速登录\"\n"),
+        std::string::npos)
         << dump;
     EXPECT_NE(dump.find("UILabel frame=(0,100,60,20) hidden\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("placeholder=\"请输入帐号\""), std::string::npos) << dump;
 }
 
 TEST_F(DriverTest, ScriptsRunStepByStepAndNameTheFailedStep) {
-    auto result = driver.runScript("# log in\n\ntap name=loginButton\ntype name=account \"qq 123\"\necho typed\n");
+    auto result =
+        driver.runScript("# log in\n\ntap name=loginButton\ntype name=account \"qq 123\"\necho typed\n");
     EXPECT_TRUE(result.ok) << result.message();
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(field->text(), "qq 123");
@@ -97,8 +97,10 @@ TEST_F(DriverTest, ScriptsRunStepByStepAndNameTheFailedStep) {
         {"fly away", "step 1 (fly away): unknown command \"fly\"", 0},
         {"wait soon", "step 1 (wait soon): SECONDS must be a number from 0 to 3600", 0},
         {"rotate sideways", "step 1 (rotate sideways): unknown orientation \"sideways\"", 0},
-        {"expect-none class=UIButton", "step 1 (expect-none class=UIButton): a shown view matches class=UIButton", 0},
-        {"wait-for name=later 0.1", "step 1 (wait-for name=later 0.1): no shown view matched name=later in time", 0},
+        {"expect-none class=UIButton",
+         "step 1 (expect-none class=UIButton): a shown view matches class=UIButton", 0},
+        {"wait-for name=later 0.1",
+         "step 1 (wait-for name=later 0.1): no shown view matched name=later in time", 0},
     };
     for (const auto& c : cases) {
         taps = 0;
@@ -124,10 +126,11 @@ TEST_F(DriverTest, WaitingMovesTheVirtualClockToTheNextTimer) {
 }
 
 TEST_F(DriverTest, LaterStandInsAddTheirOwnCommands) {
-    UIDriver::registerCommand("press-login", "press-login", [](UIDriver& d, const auto& args, std::string& error) {
-        if (!args.empty()) return error = "no arguments", false;
-        return d.tap(d.find("name=loginButton")) != nullptr;
-    });
+    UIDriver::registerCommand("press-login", "press-login",
+                              [](UIDriver& d, const auto& args, std::string& error) {
+                                  if (!args.empty()) return error = "no arguments", false;
+                                  return d.tap(d.find("name=loginButton")) != nullptr;
+                              });
     EXPECT_TRUE(driver.runScript("press-login").ok);
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(driver.runScript("press-login now").message(), "step 1 (press-login now): no arguments");
@@ -135,8 +138,8 @@ TEST_F(DriverTest, LaterStandInsAddTheirOwnCommands) {
 
 TEST_F(DriverTest, DumpAndSnapshotCommandsWriteFiles) {
     qz::test::TempDir dir;
-    auto r = driver.runScript("dump " + dir.file("tree.txt") + "\nsnapshot " + dir.file("screen.png") + "\nsnapshot " +
-                              dir.file("button.png") + " name=loginButton\ncheck-layout");
+    auto r = driver.runScript("dump " + dir.file("tree.txt") + "\nsnapshot " + dir.file("screen.png") +
+                              "\nsnapshot " + dir.file("button.png") + " name=loginButton\ncheck-layout");
     ASSERT_TRUE(r.ok) << r.message();
     std::ifstream tree(dir.file("tree.txt"));
     std::stringstream text;
@@ -147,7 +150,9 @@ TEST_F(DriverTest, DumpAndSnapshotCommandsWriteFiles) {
     EXPECT_EQ(button->size(), CGSizeMake(240, 70));
     field->setFrame(CGRectMake(50, 60, 40, 30));  // the placeholder no longer fits
     r = driver.runScript("check-layout");
-    EXPECT_EQ(r.message(), "step 1 (check-layout): layout: UITextField \"account\" (50,60 40x30) does not show its whole text");
+    EXPECT_EQ(
+        r.message(),
+        "step 1 (check-layout): layout: UITextField \"account\" (50,60 40x30) does not show its whole text");
 }
 
 TEST(DriverWords, QuotesKeepSpaces) {

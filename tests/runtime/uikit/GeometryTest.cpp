@@ -17,7 +17,8 @@ TEST(Geometry, FrameFollowsCentreBoundsAndTransform) {
     EXPECT_EQ(v->center(), CGPointMake(60, 40));
     EXPECT_EQ(v->bounds(), CGRectMake(0, 0, 100, 40));
     v->setTransform(CGAffineTransformMakeRotation(M_PI / 2));
-    EXPECT_EQ(v->frame(), CGRectMake(40, -10, 40, 100)) << "a quarter turn stands the frame up around the centre";
+    EXPECT_EQ(v->frame(), CGRectMake(40, -10, 40, 100))
+        << "a quarter turn stands the frame up around the centre";
     v->setTransform(CGAffineTransformMakeScale(2, 0.5));
     EXPECT_EQ(v->frame(), CGRectMake(-40, 30, 200, 20));
     // Setting the frame under a scale sets the size that scales to it.
@@ -71,7 +72,8 @@ TEST(Geometry, AutoresizingSharesTheChangeAmongFlexibleParts) {
     };
     const Case cases[] = {
         {"fixed", UIViewAutoresizingNone, CGRectMake(50, 20, 100, 40)},
-        {"flexible width", UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight, CGRectMake(50, 20, 200, 100)},
+        {"flexible width", UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight,
+         CGRectMake(50, 20, 200, 100)},
         {"right-pinned", UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleBottomMargin,
          CGRectMake(150, 20, 100, 40)},
         {"all margins flexible keeps it centred in proportion",

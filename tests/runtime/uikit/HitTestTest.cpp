@@ -35,14 +35,35 @@ TEST_F(HitTest, TouchesThatNoViewInFrontTakesReachTheGameView) {
         std::function<std::shared_ptr<UIView>()> make;
     };
     const Case cases[] = {
-        {"hidden", [] { auto v = std::make_shared<UIView>(CGRectMake(0, 0, 568, 320)); v->setHidden(true); return v; }},
-        {"transparent", [] { auto v = std::make_shared<UIView>(CGRectMake(0, 0, 568, 320)); v->setAlpha(0.005); return v; }},
-        {"takes no touches", [] { auto v = std::make_shared<UIView>(CGRectMake(0, 0, 568, 320)); v->setUserInteractionEnabled(false); return v; }},
+        {"hidden",
+         [] {
+             auto v = std::make_shared<UIView>(CGRectMake(0, 0, 568, 320));
+             v->setHidden(true);
+             return v;
+         }},
+        {"transparent",
+         [] {
+             auto v = std::make_shared<UIView>(CGRectMake(0, 0, 568, 320));
+             v->setAlpha(0.005);
+             return v;
+         }},
+        {"takes no touches",
+         [] {
+             auto v = std::make_shared<UIView>(CGRectMake(0, 0, 568, 320));
+             v->setUserInteractionEnabled(false);
+             return v;
+         }},
         {"answers no view", [] { return std::make_shared<PassThrough>(CGRectMake(0, 0, 568, 320)); }},
-        {"disabled button", [] { auto b = std::make_shared<UIButton>(CGRectMake(0, 0, 568, 320)); b->setEnabled(false); return std::shared_ptr<UIView>(b); }},
-        {"turned away from the point", [] {
+        {"disabled button",
+         [] {
+             auto b = std::make_shared<UIButton>(CGRectMake(0, 0, 568, 320));
+             b->setEnabled(false);
+             return std::shared_ptr<UIView>(b);
+         }},
+        {"turned away from the point",
+         [] {
              auto v = std::make_shared<UIView>(CGRectMake(184, 0, 200, 40));  // covers (284, 20) upright
-             v->setTransform(CGAffineTransformMakeRotation(M_PI / 2));       // now 40 wide, 200 high
+             v->setTransform(CGAffineTransformMakeRotation(M_PI / 2));        // now 40 wide, 200 high
              return v;
          }},
     };

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
@@ -44,7 +43,8 @@ std::string stripPng(const std::vector<uint32_t>& colours, int width) {
     return bytes;
 }
 
-void expectColour(const UIColor& actual, const UIColor& expected, const char* where, double tolerance = 0.03) {
+void expectColour(const UIColor& actual, const UIColor& expected, const char* where,
+                  double tolerance = 0.03) {
     SCOPED_TRACE(where);
     EXPECT_NEAR(actual.red(), expected.red(), tolerance) << actual.hexText();
     EXPECT_NEAR(actual.green(), expected.green(), tolerance) << actual.hexText();
@@ -98,11 +98,13 @@ TEST_F(SnapshotTest, ImagesStretchBetweenTheirCaps) {
     auto image = UIImage::imageWithData(stripPng({0xFF0000, 0x00FF00, 0x0000FF}, 10), 1);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), CGSizeMake(30, 10));
-    auto insets = std::make_shared<UIImageView>(image->resizableImageWithCapInsets(UIEdgeInsetsMake(0, 10, 0, 10)));
+    auto insets =
+        std::make_shared<UIImageView>(image->resizableImageWithCapInsets(UIEdgeInsetsMake(0, 10, 0, 10)));
     insets->setFrame(CGRectMake(0, 0, 200, 10));
     auto legacy = std::make_shared<UIImageView>(image->stretchableImageWithLeftCapWidth(10, 0));
     legacy->setFrame(CGRectMake(0, 20, 200, 10));
-    auto turned = std::make_shared<UIImageView>(UIImage::imageWithCGImage(image->CGImageRef(), 1, UIImageOrientationDown));
+    auto turned = std::make_shared<UIImageView>(
+        UIImage::imageWithCGImage(image->CGImageRef(), 1, UIImageOrientationDown));
     turned->setFrame(CGRectMake(0, 40, 30, 10));
     for (auto& v : {insets, legacy, turned}) content()->addSubview(v);
 
@@ -162,7 +164,7 @@ TEST_F(SnapshotTest, ColourRangesPaintTheirCharacters) {
     for (double x = 20; x < 84; x += 0.5) {
         for (double y = 100; y < 140; y += 0.5) {
             UIColor c = shot.colorAt({x, y});
-            bool isRed = c.red() > 0.8 && c.blue() < 0.3, isBlue = c.blue() > 0.8 && c.red() < 0.3;
+            bool isRed = c.red() > 0.8 && c.blue()<0.3, isBlue = c.blue()> 0.8 && c.red() < 0.3;
             if (x < 52) red += isRed, blueInFirst += isBlue;
             if (x >= 52) blue += isBlue;
         }
@@ -201,7 +203,8 @@ TEST_F(SnapshotTest, PortraitScreensCanBeDrawnUprightOnTheirOwn) {
     EXPECT_EQ(upright.pixelHeight(), 1136);
     expectColour(upright.colorAt({160, 20}), UIColor::blueColor(), "the bar on top");
     UISnapshot sideways = snapshotScreen();
-    expectColour(sideways.colorAt({20, 160}), UIColor::blueColor(), "in the landscape screen the bar runs down the left");
+    expectColour(sideways.colorAt({20, 160}), UIColor::blueColor(),
+                 "in the landscape screen the bar runs down the left");
 }
 
 TEST_F(SnapshotTest, WritesAValidPng) {
@@ -234,7 +237,8 @@ TEST_F(SnapshotTest, TheLayoutCheckFindsCutOffTextAndControlsOffScreen) {
     panel->addSubview(clipped);
     auto hidden = std::make_shared<UIButton>(CGRectMake(-100, 0, 60, 30));
     hidden->setHidden(true);
-    for (auto v : std::vector<std::shared_ptr<UIView>>{fits, cut, off, panel, hidden}) content()->addSubview(v);
+    for (auto v : std::vector<std::shared_ptr<UIView>>{fits, cut, off, panel, hidden})
+        content()->addSubview(v);
 
     auto issues = UILayoutCheck::checkWindow(window);
     std::vector<std::string> messages;
