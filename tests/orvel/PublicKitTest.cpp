@@ -88,7 +88,9 @@ TEST_F(PublicKitTest, DeviceFieldsAdvertisingIdSimResolutionMultitasking) {
     CTTelephonyNetworkInfo::setSIMStatus(kCTSIMSupportSIMStatusReady);
     EXPECT_TRUE(PublicKit::SIMHasInserted());
 
-    EXPECT_EQ(PublicKit::resolutionString(), "1136x640");  // 568 x 320 at scale 2
+    EXPECT_EQ(PublicKit::resolutionString(), "640x1136");  // before version 8 the screen's bounds stay upright
+    UIDevice::currentDevice()->setSystemVersion("9.3");
+    EXPECT_EQ(PublicKit::resolutionString(), "1136x640");  // 568 x 320 at scale 2, turned with the status bar
     UIScreen::mainScreen()->setBounds(CGRectMake(0, 0, 414.4, 736));
     UIScreen::mainScreen()->setScale(3);
     EXPECT_EQ(PublicKit::resolutionString(), "1243x2208");  // truncated
