@@ -24,6 +24,7 @@ extern "C" {
 #include "runtime/foundation/PlatformEndpoints.h"
 #include "runtime/foundation/NSTimer.h"
 #include "runtime/lua/CCLuaEngine.h"
+#include "runtime/storekit/SKStoreConfiguration.h"
 #include "runtime/uikit/UIApplication.h"
 #include "runtime/uikit/UIApplicationSignals.h"
 #include "runtime/uikit/UIDevice.h"
@@ -197,6 +198,10 @@ bool parseHostOptions(int argc, char* argv[], HostOptions& options, std::string&
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return true;
+        }
         if (arg == "--bundle" && hasValue) {
             options.bundle = argv[++i];
         } else if (arg == "--home" && hasValue) {
@@ -240,6 +245,7 @@ bool prepareHost(const HostOptions& options, std::string& error) {
         error = "cannot create the home folders under " + home.string();
         return false;
     }
+    SKStoreConfiguration::loadFromHome();
     NSSetMainBundlePath(bundle.string());
     if (!fs::is_directory(bundle)) {
         std::fprintf(stderr, "qzhost: the bundle %s is not a folder\n", bundle.c_str());

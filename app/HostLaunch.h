@@ -11,6 +11,7 @@ struct HostOptions {
     std::string home;
     double seconds = 0;  // 0: run until terminated
     std::vector<std::string> openURLs;
+    bool help = false;  // --help or -h: print the usage and do nothing else
 };
 
 // Parses the command line. False with a reason for anything it does not understand.

@@ -36,6 +36,11 @@ set(QZ_PLATFORM_APP_KEY "qzdemokey1"    CACHE STRING "Platform application key (
 set(QZ_ORDER_SIGN_KEY   "qzordersign13" CACHE STRING "Integration API order-signing constant (13 characters)")
 set(QZ_STATS_SIGN_KEY   "qzstatssign13" CACHE STRING "Integration API statistics-signing constant (13 characters)")
 
+# Stored-account cipher texts of earlier versions: only read, to open remembered accounts they wrote; new
+# records use the installation's own key from the secret store.
+set(QZ_STORED_ACCOUNT_KEY "zindle#7vorpa.qix%&*~" CACHE STRING "Key text of remembered accounts written by earlier versions")
+set(QZ_STORED_ACCOUNT_IV  "mmq.pzr8.tuv1987%&*~"  CACHE STRING "IV text of remembered accounts written by earlier versions")
+
 configure_file(${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in ${CMAKE_BINARY_DIR}/generated/qz/BuildSettings.h @ONLY)
 add_library(qz_settings INTERFACE)
 target_include_directories(qz_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)
