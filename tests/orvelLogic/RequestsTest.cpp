@@ -285,5 +285,18 @@ TEST_F(Requests, AnnouncementAnswerReachesTheHandler) {
     EXPECT_EQ(answer["data"]["content"].asString(), "内容");
 }
 
+TEST_F(Requests, AnHttpsBaseIsVerified) {
+    auto secure = HttpPeer::https();
+    ASSERT_TRUE(secure->running()) << secure->error();
+    IntegrationApiPeer secureApi{*secure, {"/platform_api/", qz::settings::kOrderSignKey, qz::settings::kStatsSignKey}};
+    std::string error;
+    ASSERT_TRUE(PlatformEndpoints::setServer(secure->baseUrl(), error)) << error;
+    // The peer's certificate comes from the tests' own authority, which the device does not trust.
+    error.clear();
+    EXPECT_EQ(order(&error), std::nullopt);
+    EXPECT_EQ(error, QxURLRequestManager::kOrderErrorText);
+    EXPECT_TRUE(secureApi.calls().empty());
+}
+
 }  // namespace
 }  // namespace qz::test
