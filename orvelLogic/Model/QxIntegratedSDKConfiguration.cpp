@@ -8,6 +8,10 @@ QxIntegratedSDKConfiguration& QxIntegratedSDKConfiguration::sharedConfiguration(
     return *configuration;
 }
 
-void QxIntegratedSDKConfiguration::reset() { *this = QxIntegratedSDKConfiguration(); }
+void QxIntegratedSDKConfiguration::reset() {
+    *this = QxIntegratedSDKConfiguration();
+}
 
-bool QxIntegratedSDKConfiguration::isDebugMode() const { return initInfo && initInfo->isDebugMode(); }
+bool QxIntegratedSDKConfiguration::isDebugMode() const {
+    return initInfo && initInfo->isDebugMode();
+}

@@ -18,10 +18,10 @@ class QxIntegratedSDKConfiguration {
     std::shared_ptr<QxIntegratedSDKPaymentInfo> paymentInfo;  // the last payment record
     std::optional<std::string> currentUserId = std::string();
     std::optional<std::string> currentUserName;
-    std::optional<std::string> orderIdForXv;    // of the last created order
-    std::optional<double> loginRequestDate;     // seconds since 1970 (NSDate)
+    std::optional<std::string> orderIdForXv;  // of the last created order
+    std::optional<double> loginRequestDate;   // seconds since 1970 (NSDate)
     std::optional<double> loginSuccessDate;
-    std::vector<std::string> orders;            // not used
+    std::vector<std::string> orders;  // not used
 
     // Tests: back to the state of a fresh start.
     void reset();

@@ -4,11 +4,11 @@
 #include <set>
 #include <string>
 
-// One payment request, filled by the channel layer. Texts may be nil apart from "": a nil customUId leaves the
-// current user as it is, "" replaces it.
+// One payment request, filled by the channel layer. Texts may be nil apart from "": a nil customUId leaves
+// the current user as it is, "" replaces it.
 class QxIntegratedSDKPaymentInfo {
   public:
-    float amount = 0;  // yuan; 0 lets the player choose
+    float amount = 0;                                            // yuan; 0 lets the player choose
     std::optional<std::string> orderTitle, productId, roleName;  // not read
     std::optional<std::string> roleId;
     std::optional<std::string> serverId;

@@ -14,25 +14,37 @@
 
 namespace {
 
-bool fromSystemSix() { return UIDevice::currentDevice()->systemVersionFloat() >= 6.0f; }
+bool fromSystemSix() {
+    return UIDevice::currentDevice()->systemVersionFloat() >= 6.0f;
+}
 
 }  // namespace
 
-std::shared_ptr<QxUtil> QxUtil::defaultUtil() { return std::make_shared<QxUtil>(); }
+std::shared_ptr<QxUtil> QxUtil::defaultUtil() {
+    return std::make_shared<QxUtil>();
+}
 
-std::string QxUtil::md5(const std::string& text) { return PublicKit::md5(text); }
+std::string QxUtil::md5(const std::string& text) {
+    return PublicKit::md5(text);
+}
 
 void QxUtil::showSimpleAlertWithMessage(const std::string& message, const std::optional<std::string>& title) {
-    auto alert = std::make_shared<UIAlertView>(title.value_or(""), message, std::weak_ptr<UIAlertViewDelegate>(),
-                                               "确定");
+    auto alert = std::make_shared<UIAlertView>(title.value_or(""), message,
+                                               std::weak_ptr<UIAlertViewDelegate>(), "确定");
     alert->show();
 }
 
-std::string QxUtil::randomNumber(int count) { return PublicKit::randomNumber(count); }
+std::string QxUtil::randomNumber(int count) {
+    return PublicKit::randomNumber(count);
+}
 
-int QxUtil::getRandomNumber(int from, int to) { return PublicKit::getRandomNumber(from, to); }
+int QxUtil::getRandomNumber(int from, int to) {
+    return PublicKit::getRandomNumber(from, to);
+}
 
-std::string QxUtil::timeString() { return PublicKit::timeString(); }
+std::string QxUtil::timeString() {
+    return PublicKit::timeString();
+}
 
 std::string QxUtil::resolutionString() {
     auto screen = UIScreen::mainScreen();
@@ -43,13 +55,21 @@ std::string QxUtil::resolutionString() {
     return text;
 }
 
-std::string QxUtil::carrierCode() { return PublicKit::carrierCode(); }
+std::string QxUtil::carrierCode() {
+    return PublicKit::carrierCode();
+}
 
-std::string QxUtil::currentReachableStatus() { return PublicKit::currentReachableStatus(); }
+std::string QxUtil::currentReachableStatus() {
+    return PublicKit::currentReachableStatus();
+}
 
-std::string QxUtil::deviceUniqueIdentifier() { return PublicKit::deviceUniqueIdentifier(); }
+std::string QxUtil::deviceUniqueIdentifier() {
+    return PublicKit::deviceUniqueIdentifier();
+}
 
-std::string QxUtil::utmaFromIdfa() { return fromSystemSix() ? md5(deviceUniqueIdentifier()) : "0"; }
+std::string QxUtil::utmaFromIdfa() {
+    return fromSystemSix() ? md5(deviceUniqueIdentifier()) : "0";
+}
 
 std::string QxUtil::currentLocation() {
     if (!locationManager_) {
@@ -57,10 +77,12 @@ std::string QxUtil::currentLocation() {
         locationManager_->desiredAccuracy = CLLocationManager::kCLLocationAccuracyBest;
         locationManager_->distanceFilter = 5;
         locationManager_->setDelegate(weak_from_this());
-        if (UIDevice::currentDevice()->systemVersionFloat() >= 8.0f) locationManager_->requestWhenInUseAuthorization();
+        if (UIDevice::currentDevice()->systemVersionFloat() >= 8.0f)
+            locationManager_->requestWhenInUseAuthorization();
         locationManager_->startUpdatingLocation();
         // Held until the fix ends; a manager that cannot update ends it at once.
-        if (locationManager_->isUpdating() && !weak_from_this().expired()) selfWhileLocating_ = shared_from_this();
+        if (locationManager_->isUpdating() && !weak_from_this().expired())
+            selfWhileLocating_ = shared_from_this();
     }
     const CLLocation last = locationManager_->location().value_or(CLLocation{});
     char text[128];
@@ -98,11 +120,20 @@ std::string QxUtil::makeEncodeHttpTypeParaForString(const std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case ':': out += "%3A"; break;
-            case '/': out += "%2F"; break;
-            case '&': out += "%26"; break;
-            case '?': out += "%3F"; break;
-            default: out += c;
+            case ':':
+                out += "%3A";
+                break;
+            case '/':
+                out += "%2F";
+                break;
+            case '&':
+                out += "%26";
+                break;
+            case '?':
+                out += "%3F";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -123,4 +154,6 @@ std::string QxUtil::parameterStringFromDictionary(const qz::url::QueryItems& dic
     return PublicKit::parameterStringFromDictionary(dictionary);
 }
 
-std::string QxUtil::getTimeLocal() { return NSDateFormatter("yyyy-MM-dd HH:mm:ss").stringFromDate(NSDate::now()); }
+std::string QxUtil::getTimeLocal() {
+    return NSDateFormatter("yyyy-MM-dd HH:mm:ss").stringFromDate(NSDate::now());
+}

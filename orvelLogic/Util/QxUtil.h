@@ -24,7 +24,8 @@ class QxUtil : public CLLocationManagerDelegate, public std::enable_shared_from_
 
     static std::string md5(const std::string& text);
     // An alert with the title, the message and one button "确定".
-    static void showSimpleAlertWithMessage(const std::string& message, const std::optional<std::string>& title);
+    static void showSimpleAlertWithMessage(const std::string& message,
+                                           const std::optional<std::string>& title);
     // count characters of "0" to "9" and "a" to "z", each drawn uniformly; "" for a count of 0 or less.
     static std::string randomNumber(int count);
     // from + a random number modulo (to - from + 1); from for an empty or reversed range.
@@ -33,15 +34,15 @@ class QxUtil : public CLLocationManagerDelegate, public std::enable_shared_from_
     static std::string timeString();
 
     // Device report fields.
-    static std::string resolutionString();       // "%.0f*%.0f" of the screen in pixels, width first
-    static std::string carrierCode();            // operators: "1" to "4"
-    static std::string currentReachableStatus(); // net: "3" Wi-Fi, "1" or "2" mobile, "4" none
-    static std::string deviceUniqueIdentifier(); // idfa: the advertising id from system 6 on, else "0"
-    static std::string utmaFromIdfa();           // utma: the MD5 text of idfa from system 6 on, else "0"
+    static std::string resolutionString();        // "%.0f*%.0f" of the screen in pixels, width first
+    static std::string carrierCode();             // operators: "1" to "4"
+    static std::string currentReachableStatus();  // net: "3" Wi-Fi, "1" or "2" mobile, "4" none
+    static std::string deviceUniqueIdentifier();  // idfa: the advertising id from system 6 on, else "0"
+    static std::string utmaFromIdfa();            // utma: the MD5 text of idfa from system 6 on, else "0"
 
-    // Main thread. "%f,%f" of the longitude and latitude of the last known position (0.000000 each without one),
-    // at once; also starts a fix that refreshes that position for the next call and keeps this object alive until
-    // its first update or failure.
+    // Main thread. "%f,%f" of the longitude and latitude of the last known position (0.000000 each without
+    // one), at once; also starts a fix that refreshes that position for the next call and keeps this object
+    // alive until its first update or failure.
     std::string currentLocation();
 
     // The stored text; "" for a nil key, nothing stored or a value that is no text.
@@ -56,7 +57,8 @@ class QxUtil : public CLLocationManagerDelegate, public std::enable_shared_from_
     // Nothing calls these.
     static void showLoadingView(const std::shared_ptr<UIView>& view, const std::string& text);
     static void hideLoadingView(const std::shared_ptr<UIView>& view);
-    static void hideLoadingView(const std::shared_ptr<UIView>& view, double delaySeconds, const std::string& text);
+    static void hideLoadingView(const std::shared_ptr<UIView>& view, double delaySeconds,
+                                const std::string& text);
     // key=value pairs joined with "&" in the dictionary's order, unescaped.
     static std::string parameterStringFromDictionary(const qz::url::QueryItems& dictionary);
     // The local date and time, "yyyy-MM-dd HH:mm:ss".

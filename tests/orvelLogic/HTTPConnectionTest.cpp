@@ -1,5 +1,5 @@
-// QxHTTPConnection against a real loopback HTTP server: one outcome per request on the main thread, none after
-// cancel or the timer, and the delegate kept only while the request runs.
+// QxHTTPConnection against a real loopback HTTP server: one outcome per request on the main thread, none
+// after cancel or the timer, and the delegate kept only while the request runs.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -152,7 +152,8 @@ TEST_F(HTTPConnection, SettingsAndTheSynchronousForm) {
     http.addResponse("/sync", HttpResponse{200, {}, "answer"});
     EXPECT_EQ(connection->sendSyncRequest(http.url("/sync") + "?a=%41 b&c=测", "POST", "x"),
               std::optional<std::string>("answer"));
-    EXPECT_EQ(connection->sendSyncRequest(http.url("/sync"), "post", ""), std::optional<std::string>("answer"));
+    EXPECT_EQ(connection->sendSyncRequest(http.url("/sync"), "post", ""),
+              std::optional<std::string>("answer"));
     auto requests = http.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].method, "POST");
@@ -162,7 +163,8 @@ TEST_F(HTTPConnection, SettingsAndTheSynchronousForm) {
     EXPECT_EQ(connection->sendSyncRequest("ftp://127.0.0.1/x", "GET", ""), std::nullopt);
     // The NSURL form sends as it stands, within its time-out.
     http.addResponse("/stall", HttpResponse{200, {}, "late", HttpResponse::Delivery::StallUntilRelease});
-    EXPECT_EQ(connection->sendSyncRequest(NSURL::URLWithString(http.url("/stall")), "GET", "", 0.3), std::nullopt);
+    EXPECT_EQ(connection->sendSyncRequest(NSURL::URLWithString(http.url("/stall")), "GET", "", 0.3),
+              std::nullopt);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The integration layer's test bed: the integration API peer on a real loopback HTTP server that the platform's
-// addresses point at, a fixed wall clock and nonce, a temporary home and bundle, and a device set by the test.
+// The integration layer's test bed: the integration API peer on a real loopback HTTP server that the
+// platform's addresses point at, a fixed wall clock and nonce, a temporary home and bundle, and a device set
+// by the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -44,13 +45,16 @@ class IntegrationFixture : public ::testing::Test {
   protected:
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     HttpPeer http;
-    IntegrationApiPeer api{http, {"/platform_api/", qz::settings::kOrderSignKey, qz::settings::kStatsSignKey}};
+    IntegrationApiPeer api{http,
+                           {"/platform_api/", qz::settings::kOrderSignKey, qz::settings::kStatsSignKey}};
     TempDir home{"qz-intapi-home"};
     TempDir bundle{"qz-intapi-bundle"};
     std::shared_ptr<QxIntegratedSDKInitInfo> init = std::make_shared<QxIntegratedSDKInitInfo>();
     std::shared_ptr<QxIntegratedSDKPaymentInfo> payment = std::make_shared<QxIntegratedSDKPaymentInfo>();
 
-    QxIntegratedSDKConfiguration& configuration() { return QxIntegratedSDKConfiguration::sharedConfiguration(); }
+    QxIntegratedSDKConfiguration& configuration() {
+        return QxIntegratedSDKConfiguration::sharedConfiguration();
+    }
 
     void SetUp() override {
         ASSERT_TRUE(http.running()) << http.error();
@@ -110,7 +114,9 @@ class IntegrationFixture : public ::testing::Test {
         nslog::setQuiet(false);
     }
 
-    std::string key() const { return peercrypto::md5Hex(std::to_string(static_cast<long long>(kNow)) + kNonce); }
+    std::string key() const {
+        return peercrypto::md5Hex(std::to_string(static_cast<long long>(kNow)) + kNonce);
+    }
     std::string sign(const char* constant) const { return peercrypto::md5Hex(key() + constant); }
     static std::string utma() { return peercrypto::md5Hex(kIdfa); }
 

@@ -1,5 +1,5 @@
-// The integration API requests against the integration API peer over real loopback HTTP: the five queries byte
-// for byte, escaping, amounts and user ids, the order answers and the logs.
+// The integration API requests against the integration API peer over real loopback HTTP: the five queries
+// byte for byte, escaping, amounts and user ids, the order answers and the logs.
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,7 +36,8 @@ class Requests : public IntegrationFixture {
 
     std::optional<std::string> order(std::string* error = nullptr) {
         std::string ignored;
-        return std::make_shared<QxURLRequestManager>()->requestOrderIdForxvWithErrorMessage(error ? error : &ignored);
+        return std::make_shared<QxURLRequestManager>()->requestOrderIdForxvWithErrorMessage(error ? error
+                                                                                                  : &ignored);
     }
     IntegrationApiCall lastCall() {
         auto calls = api.calls();
@@ -52,8 +53,9 @@ class Requests : public IntegrationFixture {
 };
 
 TEST_F(Requests, TheFiveQueriesGoOutByteForByteAndSigned) {
-    const std::string device = "screen=1136*640&model=iPhone&os_version=9.3&net=3&operators=1"
-                               "&location=121.473700,31.230400";
+    const std::string device =
+        "screen=1136*640&model=iPhone&os_version=9.3&net=3&operators=1"
+        "&location=121.473700,31.230400";
     const std::string gameName = "game_name=%25E6%25B5%258B%25E8%25AF%2595";
     struct Case {
         const char* name;
@@ -63,20 +65,25 @@ TEST_F(Requests, TheFiveQueriesGoOutByteForByteAndSigned) {
     };
     const std::vector<Case> cases = {
         {"order", Kind::Order, [&] { EXPECT_TRUE(order()); },
-         "/platform_api/?channel=xv&ct=index&ac=make_order&amount=600&user_id=u1001&game_id=1001&" + gameName +
-             "&server_id=s1&role_id=r1&notify_url=http%253A%252F%252Fgame.example%252Fpay%252Fnotify%253Forder%2526qz"
+         "/platform_api/?channel=xv&ct=index&ac=make_order&amount=600&user_id=u1001&game_id=1001&" +
+             gameName +
+             "&server_id=s1&role_id=r1&notify_url=http%253A%252F%252Fgame.example%252Fpay%252Fnotify%"
+             "253Forder%2526qz"
              "&callback_info=cb-1&key={KEY}&sign={ORDER_SIGN}&version=3.3&platform=2&platform_version=2.4"
-             "&t=1400000000&game_version=1.2.0&screen=1136*640&os=2&os_version=9.3&model=iPhone&net=3&operators=1"
+             "&t=1400000000&game_version=1.2.0&screen=1136*640&os=2&os_version=9.3&model=iPhone&net=3&"
+             "operators=1"
              "&location=121.473700,31.230400&idfa={IDFA}&utma={UTMA}"},
         {"role statistics", Kind::RoleStatistics,
          [] {
-             QxIntegratedSDKStatistics::requestGameRoleStatisticsWithRoleId("r1", "勇者", "10", "s1", "一区", "2",
-                                                                            "100", 2);
+             QxIntegratedSDKStatistics::requestGameRoleStatisticsWithRoleId("r1", "勇者", "10", "s1", "一区",
+                                                                            "2", "100", 2);
          },
          "/platform_api/?ac=role_level&channel=xv&user_id=u1001&game_id=1001&" + gameName +
              "&role_id=r1&role_name=%25E5%258B%2587%25E8%2580%2585&new_level=10&server_id=s1"
-             "&server_name=%25E4%25B8%2580%25E5%258C%25BA&utma={UTMA}&" + device +
-             "&game_version=3.3&vip_level=2&game_version=1.2.0&platform_version=2.4&version=3.3&os=2&key={KEY}"
+             "&server_name=%25E4%25B8%2580%25E5%258C%25BA&utma={UTMA}&" +
+             device +
+             "&game_version=3.3&vip_level=2&game_version=1.2.0&platform_version=2.4&version=3.3&os=2&key={"
+             "KEY}"
              "&sign={STATS_SIGN}&idfa={IDFA}&balance=100"},
         {"sdk statistics", Kind::SdkStatistics,
          [] { std::make_shared<QxURLRequestManager>()->requestInSDKCountGameLoginWithType("active"); },
@@ -84,7 +91,8 @@ TEST_F(Requests, TheFiveQueriesGoOutByteForByteAndSigned) {
              "&utma={UTMA}&screen=1136*640&model=iPhone&os=2&net=3&operators=1&location=121.473700,31.230400"
              "&idfa={IDFA}&platform_version=2.4&version=3.3&os_version=9.3&key={KEY}&sign={STATS_SIGN}"
              "&game_version=1.2.0"},
-        {"gold statistics", Kind::GoldStatistics, [] { QxIntegratedSDKStatistics::requestGamePaymentStatisticsWithAmount(50); },
+        {"gold statistics", Kind::GoldStatistics,
+         [] { QxIntegratedSDKStatistics::requestGamePaymentStatisticsWithAmount(50); },
          "/platform_api/?channel=xv&ac=use_gold&user_id=u1001&use_gold=50&access_flag=0&key={KEY}"
          "&sign={STATS_SIGN}&utma={UTMA}"},
         {"announcement", Kind::Announcement,
@@ -126,11 +134,14 @@ TEST_F(Requests, EachValueStaysOneValue) {
     EXPECT_EQ(call.value("notify_url"), "https://game.example/n?a=1&b=2+3#top");
     EXPECT_EQ(call.value("callback_info"), "a&b=c+d?e#f%");
     const std::string& target = call.request.target;
-    EXPECT_NE(target.find("&notify_url=https%253A%252F%252Fgame.example%252Fn%253Fa%253D1%2526b%253D2%252B3%2523top&"),
-              std::string::npos);
+    EXPECT_NE(
+        target.find(
+            "&notify_url=https%253A%252F%252Fgame.example%252Fn%253Fa%253D1%2526b%253D2%252B3%2523top&"),
+        std::string::npos);
     EXPECT_NE(target.find("&callback_info=a%26b%3Dc%2Bd%3Fe%23f%25&"), std::string::npos);
 
-    QxIntegratedSDKStatistics::requestGameRoleStatisticsWithRoleId("r&1", "50%", "1=2", "s1", "a+b", "0", "9&9", 7);
+    QxIntegratedSDKStatistics::requestGameRoleStatisticsWithRoleId("r&1", "50%", "1=2", "s1", "a+b", "0",
+                                                                   "9&9", 7);
     ASSERT_TRUE(waitForCalls(2));
     const IntegrationApiCall role = lastCall();
     EXPECT_TRUE(api.faults().empty()) << api.faults().front();
@@ -171,7 +182,9 @@ TEST_F(Requests, AmountInFenAndTheUserId) {
 }
 
 TEST_F(Requests, OrderAnswers) {
-    auto json = [](const std::string& body) { return HttpResponse{200, {{"Content-Type", "application/json"}}, body}; };
+    auto json = [](const std::string& body) {
+        return HttpResponse{200, {{"Content-Type", "application/json"}}, body};
+    };
     const std::string generic = QxURLRequestManager::kOrderErrorText;
     struct Case {
         const char* name;
@@ -191,8 +204,8 @@ TEST_F(Requests, OrderAnswers) {
         {"not JSON", json("<html>busy</html>"), std::nullopt, generic},
         {"a bare value", json("\"QZ1\""), std::nullopt, generic},
         {"empty", json(""), std::nullopt, generic},
-        {"closed unanswered", HttpResponse{200, {}, "", HttpResponse::Delivery::CloseUnanswered}, std::nullopt,
-         generic},
+        {"closed unanswered", HttpResponse{200, {}, "", HttpResponse::Delivery::CloseUnanswered},
+         std::nullopt, generic},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +240,8 @@ TEST_F(Requests, LogsOnlyTheStatisticsUrlsUnlessDebugging) {
     init->appKey = qz::settings::kPlatformAppKey;
     auto all = [&](std::size_t before) {
         EXPECT_TRUE(order());
-        QxIntegratedSDKStatistics::requestGameRoleStatisticsWithRoleId("r1", "n", "1", "s1", "S", "0", "0", 0);
+        QxIntegratedSDKStatistics::requestGameRoleStatisticsWithRoleId("r1", "n", "1", "s1", "S", "0", "0",
+                                                                       0);
         std::make_shared<QxURLRequestManager>()->requestInSDKCountGameLoginWithType("user_login");
         QxIntegratedSDKStatistics::requestGamePaymentStatisticsWithAmount(5);
         QxURLRequestManager::requestGameAnnouncementWithDictionary(Json::Value(), nullptr);
@@ -243,8 +257,9 @@ TEST_F(Requests, LogsOnlyTheStatisticsUrlsUnlessDebugging) {
     init->debugMode = true;
     nslog::beginCapture();
     all(5);
-    for (const char* prefix : {"请求订单号的URL http://", "xv生成订单返回的结果: {", "ROLE_STATICS_URL: ", "角色统计的URL: ",
-                               "SDK_STATICS_URL: ", "SDK统计的URL: ", "游戏金币消耗统计URL: ", "获取游戏公告的URL: "})
+    for (const char* prefix :
+         {"请求订单号的URL http://", "xv生成订单返回的结果: {", "ROLE_STATICS_URL: ", "角色统计的URL: ",
+          "SDK_STATICS_URL: ", "SDK统计的URL: ", "游戏金币消耗统计URL: ", "获取游戏公告的URL: "})
         EXPECT_TRUE(hasLog(prefix)) << prefix;
     EXPECT_TRUE(waitForLog("统计返回状态: {\"state\":true}"));
 
@@ -288,7 +303,8 @@ TEST_F(Requests, AnnouncementAnswerReachesTheHandler) {
 TEST_F(Requests, AnHttpsBaseIsVerified) {
     auto secure = HttpPeer::https();
     ASSERT_TRUE(secure->running()) << secure->error();
-    IntegrationApiPeer secureApi{*secure, {"/platform_api/", qz::settings::kOrderSignKey, qz::settings::kStatsSignKey}};
+    IntegrationApiPeer secureApi{
+        *secure, {"/platform_api/", qz::settings::kOrderSignKey, qz::settings::kStatsSignKey}};
     std::string error;
     ASSERT_TRUE(PlatformEndpoints::setServer(secure->baseUrl(), error)) << error;
     // The peer's certificate comes from the tests' own authority, which the device does not trust.

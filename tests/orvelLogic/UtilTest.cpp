@@ -138,7 +138,8 @@ TEST_F(Util, FactoryAddressReaderAndStatisticsDictionary) {
     QxIntegratedSDKStatistics::requestGameRoleStatisticsWithRoleId("r", "n", "1", "s", "S", "v", "b", 1);
     ASSERT_TRUE(configuration().loginSuccessDate);
     EXPECT_EQ(*configuration().loginSuccessDate, kNow);
-    const Json::Value d = QxIntegratedSDKStatistics::roleStatisticsDictionary("r", "n", "1", "s", "S", "v", "b", 1);
+    const Json::Value d =
+        QxIntegratedSDKStatistics::roleStatisticsDictionary("r", "n", "1", "s", "S", "v", "b", 1);
     EXPECT_EQ(d["use_time"].asString(), "95");
     EXPECT_EQ(d["roleId"].asString(), "r");
     EXPECT_EQ(d["vip_level"].asString(), "v");

@@ -45,14 +45,16 @@ std::shared_ptr<QxHTTPConnection> QxHTTPConnection::defaultHTTPConnection() {
     return std::make_shared<QxHTTPConnection>();
 }
 
-std::optional<std::string> QxHTTPConnection::sendSyncRequest(const std::string& url, const std::string& method,
+std::optional<std::string> QxHTTPConnection::sendSyncRequest(const std::string& url,
+                                                             const std::string& method,
                                                              const std::string& httpBody) {
     return sendSyncRequest(NSURL::URLWithString(qz::url::escapeURL(url)), method, httpBody,
                            NSURLRequest::kDefaultTimeoutInterval);
 }
 
 std::optional<std::string> QxHTTPConnection::sendSyncRequest(const std::shared_ptr<const NSURL>& url,
-                                                             const std::string& method, const std::string& httpBody,
+                                                             const std::string& method,
+                                                             const std::string& httpBody,
                                                              double timeoutSeconds) {
     cancel();
     NSURLRequest request = makeRequest(url, method, httpBody);
@@ -64,7 +66,8 @@ std::optional<std::string> QxHTTPConnection::sendSyncRequest(const std::shared_p
 void QxHTTPConnection::sendAsyncRequest(const std::string& url, const std::string& method,
                                         const std::string& httpBody, const std::string& userInfo,
                                         std::shared_ptr<QxHTTPConnectionDelegate> delegate) {
-    sendAsyncRequest(NSURL::URLWithString(qz::url::escapeURL(url)), method, httpBody, userInfo, std::move(delegate));
+    sendAsyncRequest(NSURL::URLWithString(qz::url::escapeURL(url)), method, httpBody, userInfo,
+                     std::move(delegate));
 }
 
 void QxHTTPConnection::sendAsyncRequest(const std::shared_ptr<const NSURL>& url, const std::string& method,
@@ -78,7 +81,8 @@ void QxHTTPConnection::sendAsyncRequest(const std::shared_ptr<const NSURL>& url,
         finish(-1, std::nullopt);
         return;
     }
-    connection_ = NSURLConnection::connectionWithRequest(request, std::make_shared<Loader>(shared_from_this()), false);
+    connection_ =
+        NSURLConnection::connectionWithRequest(request, std::make_shared<Loader>(shared_from_this()), false);
     std::weak_ptr<QxHTTPConnection> weak = weak_from_this();
     const NSURLConnection* started = connection_.get();
     timer_ = NSTimer::scheduledTimerWithTimeInterval(defaultTimeout_, false, [weak, started](NSTimer&) {
@@ -111,10 +115,12 @@ void QxHTTPConnection::didFinishLoading() {
     finish(data ? 0 : -2, data);
 }
 
-void QxHTTPConnection::didFail() { finish(-1, std::nullopt); }
+void QxHTTPConnection::didFail() {
+    finish(-1, std::nullopt);
+}
 
-// The request ends before its one outcome is told, so a delegate may start the next request at once; the tag and
-// the delegate are handed over and let go.
+// The request ends before its one outcome is told, so a delegate may start the next request at once; the tag
+// and the delegate are handed over and let go.
 void QxHTTPConnection::finish(std::int32_t code, const std::optional<std::string>& data) {
     std::shared_ptr<QxHTTPConnection> keep = shared_from_this();
     const std::string userInfo = userInfo_;

@@ -10,8 +10,9 @@ class NSTimer;
 class NSURL;
 class NSURLConnection;
 
-// The small URL-connection wrapper of the integration API. A text URL is percent-escaped whole once more before
-// it is sent; an NSURL goes out as it stands (the request manager escapes each value itself). Main thread only.
+// The small URL-connection wrapper of the integration API. A text URL is percent-escaped whole once more
+// before it is sent; an NSURL goes out as it stands (the request manager escapes each value itself). Main
+// thread only.
 class QxHTTPConnection : public std::enable_shared_from_this<QxHTTPConnection> {
   public:
     static constexpr double kInitialTimeout = 30.0;
@@ -23,12 +24,13 @@ class QxHTTPConnection : public std::enable_shared_from_this<QxHTTPConnection> {
     // HTTP error page too), or none on a failure or a URL that cannot be loaded. Cancels anything running.
     std::optional<std::string> sendSyncRequest(const std::string& url, const std::string& method,
                                                const std::string& httpBody);
-    std::optional<std::string> sendSyncRequest(const std::shared_ptr<const NSURL>& url, const std::string& method,
-                                               const std::string& httpBody, double timeoutSeconds);
+    std::optional<std::string> sendSyncRequest(const std::shared_ptr<const NSURL>& url,
+                                               const std::string& method, const std::string& httpBody,
+                                               double timeoutSeconds);
 
-    // Cancels anything running, then sends; the delegate hears exactly one outcome (a URL that cannot be loaded
-    // is reported at once), unless cancel() comes first. After defaultTimeout() seconds the request fails as
-    // a gateway time-out. The running request keeps this connection and its delegate alive.
+    // Cancels anything running, then sends; the delegate hears exactly one outcome (a URL that cannot be
+    // loaded is reported at once), unless cancel() comes first. After defaultTimeout() seconds the request
+    // fails as a gateway time-out. The running request keeps this connection and its delegate alive.
     void sendAsyncRequest(const std::string& url, const std::string& method, const std::string& httpBody,
                           const std::string& userInfo, std::shared_ptr<QxHTTPConnectionDelegate> delegate);
     void sendAsyncRequest(const std::shared_ptr<const NSURL>& url, const std::string& method,

@@ -29,4 +29,6 @@ QxRequestQuery& QxRequestQuery::append(std::string_view name, const std::string&
     return *this;
 }
 
-std::shared_ptr<const NSURL> QxRequestQuery::URL() const { return NSURL::URLWithString(text_); }
+std::shared_ptr<const NSURL> QxRequestQuery::URL() const {
+    return NSURL::URLWithString(text_);
+}

@@ -4,9 +4,13 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
-std::string QxURLConnection::deviceIPAdress() { return addressOfInterface(kInterfaceName); }
+std::string QxURLConnection::deviceIPAdress() {
+    return addressOfInterface(kInterfaceName);
+}
 
-std::string QxURLConnection::getIPAddress() const { return addressOfInterface(kInterfaceName); }
+std::string QxURLConnection::getIPAddress() const {
+    return addressOfInterface(kInterfaceName);
+}
 
 std::string QxURLConnection::addressOfInterface(const std::string& name) {
     ifaddrs* list = nullptr;

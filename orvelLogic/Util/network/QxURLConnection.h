@@ -7,7 +7,8 @@ class QxURLConnection {
   public:
     static constexpr const char* kInterfaceName = "en0";
 
-    // The dotted address of "en0" (the last one listed), or "error" when there is none or the list cannot be read.
+    // The dotted address of "en0" (the last one listed), or "error" when there is none or the list cannot be
+    // read.
     static std::string deviceIPAdress();
     std::string getIPAddress() const;
 

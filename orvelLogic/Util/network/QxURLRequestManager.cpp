@@ -28,9 +28,13 @@ constexpr const char* kPlatform = "2";  // also the os code
 
 std::atomic<double> g_orderTimeout{0};
 
-QxIntegratedSDKConfiguration& configuration() { return QxIntegratedSDKConfiguration::sharedConfiguration(); }
+QxIntegratedSDKConfiguration& configuration() {
+    return QxIntegratedSDKConfiguration::sharedConfiguration();
+}
 
-bool debugMode() { return configuration().isDebugMode(); }
+bool debugMode() {
+    return configuration().isDebugMode();
+}
 
 const QxIntegratedSDKInitInfo& initInfo() {
     static const QxIntegratedSDKInitInfo* none = new QxIntegratedSDKInitInfo();
@@ -58,8 +62,8 @@ std::string dictionaryText(const Json::Value& dictionary, const char* key) {
     return qz::json::stringValue(qz::json::member(dictionary, key));
 }
 
-// The amount in fen, rounded to the nearest as the front end's recharge orders are, so that both orders of one
-// recharge agree (0.53 yuan is 53 fen).
+// The amount in fen, rounded to the nearest as the front end's recharge orders are, so that both orders of
+// one recharge agree (0.53 yuan is 53 fen).
 long long fen(float yuan) {
     const double value = std::round(static_cast<double>(yuan) * 100.0);
     if (!std::isfinite(value)) return 0;
@@ -81,12 +85,20 @@ Signature sign(const char* constant) {
     return s;
 }
 
-std::string base() { return PlatformEndpoints::integrationApiBase(); }
+std::string base() {
+    return PlatformEndpoints::integrationApiBase();
+}
 
-std::string locationField() { return QxUtil::defaultUtil()->currentLocation(); }
+std::string locationField() {
+    return QxUtil::defaultUtil()->currentLocation();
+}
 
-const std::string& systemVersion() { return UIDevice::currentDevice()->systemVersion(); }
-const std::string& model() { return UIDevice::currentDevice()->model(); }
+const std::string& systemVersion() {
+    return UIDevice::currentDevice()->systemVersion();
+}
+const std::string& model() {
+    return UIDevice::currentDevice()->model();
+}
 
 }  // namespace
 
@@ -95,14 +107,17 @@ double QxURLRequestManager::orderTimeout() {
     return seconds > 0 ? seconds : qz::settings::kIntegrationOrderTimeout;
 }
 
-void QxURLRequestManager::setOrderTimeout(double seconds) { g_orderTimeout.store(seconds > 0 ? seconds : 0); }
+void QxURLRequestManager::setOrderTimeout(double seconds) {
+    g_orderTimeout.store(seconds > 0 ? seconds : 0);
+}
 
 std::string QxURLRequestManager::userIdForOrderId() const {
     const auto& userId = configuration().currentUserId;
     return userId && !userId->empty() ? *userId : text(configuration().currentUserName);
 }
 
-std::optional<std::string> QxURLRequestManager::requestOrderIdForxvWithErrorMessage(std::string* errorMessage) {
+std::optional<std::string> QxURLRequestManager::requestOrderIdForxvWithErrorMessage(
+    std::string* errorMessage) {
     const QxIntegratedSDKInitInfo& init = initInfo();
     const QxIntegratedSDKPaymentInfo& payment = paymentInfo();
     const Signature s = sign(qz::settings::kOrderSignKey);
@@ -178,7 +193,8 @@ void QxURLRequestManager::requestCountGameLoginWithDictionary(const Json::Value&
         .addEscaped("game_name", text(init.gameNameForXv))
         .add("role_id", dictionaryText(dictionary, "roleId"))
         .addEscaped("role_name", dictionaryText(dictionary, "roleName"))
-        .addEscaped(type == "role_level" ? "new_level" : "role_level", dictionaryText(dictionary, "roleLevel"))
+        .addEscaped(type == "role_level" ? "new_level" : "role_level",
+                    dictionaryText(dictionary, "roleLevel"))
         .add("server_id", dictionaryText(dictionary, "serverId"))
         .addEscaped("server_name", dictionaryText(dictionary, "serverName"))
         .add("utma", QxUtil::utmaFromIdfa())
@@ -246,7 +262,8 @@ void QxURLRequestManager::requestCountGamePaymentWithAmount(std::int32_t amount)
     sendStatistics(query, "gamePaymentCount");
 }
 
-void QxURLRequestManager::requestGameAnnouncementWithDictionary(const Json::Value&, AnnouncementHandler handler) {
+void QxURLRequestManager::requestGameAnnouncementWithDictionary(const Json::Value&,
+                                                                AnnouncementHandler handler) {
     QxRequestQuery query(base());
     query.add("ac", "announcement")
         .add("channel", "xv")
@@ -263,7 +280,8 @@ void QxURLRequestManager::requestGameAnnouncementWithDictionary(const Json::Valu
 }
 
 void QxURLRequestManager::sendStatistics(const QxRequestQuery& query, const std::string& tag) {
-    QxHTTPConnection::defaultHTTPConnection()->sendAsyncRequest(query.URL(), "GET", "", tag, weak_from_this().lock());
+    QxHTTPConnection::defaultHTTPConnection()->sendAsyncRequest(query.URL(), "GET", "", tag,
+                                                                weak_from_this().lock());
 }
 
 void QxURLRequestManager::didFailConnection(QxHTTPConnection&, std::int32_t errorCode, const std::string&) {
@@ -271,7 +289,8 @@ void QxURLRequestManager::didFailConnection(QxHTTPConnection&, std::int32_t erro
     NSLog("%s", errorCode == -2 ? "数据包为空" : "网络超时");
 }
 
-void QxURLRequestManager::didFinishConnection(QxHTTPConnection&, const std::string& data, const std::string&) {
+void QxURLRequestManager::didFinishConnection(QxHTTPConnection&, const std::string& data,
+                                              const std::string&) {
     if (!debugMode()) return;
     Json::Value answer;
     if (qz::json::parse(data, answer)) NSLog("统计返回状态: %s", qz::json::writeCompact(answer).c_str());

@@ -15,9 +15,9 @@ class NSError;
 class NSHTTPURLResponse;
 class QxRequestQuery;
 
-// The integration API requests: the order (synchronous), the statistics (asynchronous, answers only logged) and
-// the announcement. A manager serves one request; make it with std::make_shared, since a running statistics
-// request keeps it alive until its outcome. Main thread only.
+// The integration API requests: the order (synchronous), the statistics (asynchronous, answers only logged)
+// and the announcement. A manager serves one request; make it with std::make_shared, since a running
+// statistics request keeps it alive until its outcome. Main thread only.
 class QxURLRequestManager : public QxHTTPConnectionDelegate,
                             public std::enable_shared_from_this<QxURLRequestManager> {
   public:
@@ -39,10 +39,12 @@ class QxURLRequestManager : public QxHTTPConnectionDelegate,
     // Gold use statistics.
     void requestCountGamePaymentWithAmount(std::int32_t amount);
     // The announcement; the dictionary is not read. The handler runs once on the main run loop.
-    static void requestGameAnnouncementWithDictionary(const Json::Value& dictionary, AnnouncementHandler handler);
+    static void requestGameAnnouncementWithDictionary(const Json::Value& dictionary,
+                                                      AnnouncementHandler handler);
 
     // Outcomes of the statistics requests.
-    void didFailConnection(QxHTTPConnection& connection, std::int32_t errorCode, const std::string& userInfo) override;
+    void didFailConnection(QxHTTPConnection& connection, std::int32_t errorCode,
+                           const std::string& userInfo) override;
     void didFinishConnection(QxHTTPConnection& connection, const std::string& data,
                              const std::string& userInfo) override;
 
