@@ -1,11 +1,10 @@
 #include "app/AppController.h"
 
-#include <curl/curl.h>
-
 #include "app/RootViewController.h"
 #include "runtime/device/AVAudioSession.h"
 #include "runtime/engine/CCApplication.h"
 #include "runtime/engine/CCDirector.h"
+#include "runtime/foundation/HttpTransfer.h"
 #include "runtime/uikit/EAGLView.h"
 #include "runtime/uikit/UIApplication.h"
 #include "runtime/uikit/UIDevice.h"
@@ -70,7 +69,7 @@ bool AppController::didFinishLaunchingWithOptions(UIApplication& application, co
 
     // Once, before any transfer: TLS transfers run on several worker threads at once, and OpenSSL 1.1+ sets up
     // its own locking inside this initialisation.
-    curl_global_init(CURL_GLOBAL_ALL);
+    qz::http::globalInit();
 
     CCApplication::sharedApplication()->run();
     return true;

@@ -4,7 +4,6 @@
 // All data is made at run time in a temporary folder.
 
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "runtime/foundation/HttpTransfer.h"
 #include "sources/AsynDownload.h"
 #include "sources/ZipUnpacker.h"
 #include "tests/support/HttpPeer.h"
@@ -72,7 +72,7 @@ struct World {
     HttpPeer peer;
     std::string bytes = randomBytes(kFileSize, 1);
     World() {
-        curl_global_init(CURL_GLOBAL_ALL);
+        qz::http::globalInit();
         peer.addFile("/pkg.bin", bytes);
         FileOptions cut;
         cut.closeAfterBodyBytes = kCut;

@@ -6,7 +6,6 @@
 // so at most ~819 KB/s leave the client: 186 frames of 44 bytes (18.6 k frames/s) or 7 frames of 1036 bytes
 // (700 frames/s) per pass. Reads take up to 32768 bytes per pass. Deliveries happen once per frame.
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 
 extern "C" {
 #include <lauxlib.h>
@@ -21,6 +20,7 @@ extern "C" {
 
 #include "runtime/engine/CCDirector.h"
 #include "runtime/engine/CCLog.h"
+#include "runtime/foundation/HttpTransfer.h"
 #include "runtime/foundation/NSRunLoop.h"
 #include "runtime/lua/CCLuaEngine.h"
 #include "sources/MsgEncodeHelper_luabinding.h"
@@ -35,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Link {
     Link() {
-        curl_global_init(CURL_GLOBAL_ALL);
+        qz::http::globalInit();
         cocos2d::CCLogCapture::setEchoToStderr(false);
         auto* engine = cocos2d::CCLuaEngine::defaultEngine();
         cocos2d::CCScriptEngineManager::sharedManager()->setScriptEngine(engine);

@@ -14,6 +14,18 @@ set(QZ_MSG_STATE_ADD  7    CACHE STRING "Unscrambler state addend")
 set(QZ_MSG_THRESHOLD  1000 CACHE STRING "Unscrambler state threshold")
 set(QZ_MSG_DIVISOR    17   CACHE STRING "Unscrambler state divisor")
 
+# The platform's servers: account API, event-log and log-report roots, and the integration API base. https on
+# reserved .invalid hosts until the real ones are known; QZ_PLATFORM_SERVER at launch points them all at one
+# server, paths kept (so the paths must differ).
+set(QZ_PLATFORM_API_ROOT        "https://account.platform.invalid/api/"         CACHE STRING "Account API root")
+set(QZ_PLATFORM_EVENT_LOG_ROOT  "https://events.platform.invalid/event/"        CACHE STRING "Event-log server root")
+set(QZ_PLATFORM_LOG_REPORT_ROOT "https://logs.platform.invalid/stat/"           CACHE STRING "Log-report server root")
+set(QZ_INTEGRATION_API_BASE     "https://orders.platform.invalid/platform_api/" CACHE STRING "Integration API base")
+# Placeholders until the platform issues the real values.
+set(QZ_PLATFORM_APP_KEY "qzdemokey1"    CACHE STRING "Platform application key (10 characters)")
+set(QZ_ORDER_SIGN_KEY   "qzordersign13" CACHE STRING "Integration API order-signing constant (13 characters)")
+set(QZ_STATS_SIGN_KEY   "qzstatssign13" CACHE STRING "Integration API statistics-signing constant (13 characters)")
+
 configure_file(${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in ${CMAKE_BINARY_DIR}/generated/qz/BuildSettings.h @ONLY)
 add_library(qz_settings INTERFACE)
 target_include_directories(qz_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)

@@ -45,7 +45,8 @@ std::unique_ptr<unsigned char[]> WqHelperFunc::getFileData(const char* path, con
     if (cipher->isTagged(data.get(), length)) {
         std::optional<std::string> plain = cipher->decipher(data.get(), length);
         data.reset();
-        if (!plain || plain->empty()) return nullptr;  // an empty plain file reads as an empty file
+        if (!plain) return nullptr;
+        // A tagged file whose text is empty reads as empty content (a zero-length buffer), not as a failure.
         length = plain->size();
         data.reset(new unsigned char[length + 1]);
         if (length) std::memcpy(data.get(), plain->data(), length);

@@ -18,7 +18,8 @@ NS_CC_BEGIN
 class WqHelperFunc {
   public:
     // The whole file, deciphered when it begins with the cipher's tag; null when the file cannot be read, is
-    // empty, or is tagged but does not decipher. `size` (may be null) receives the length, 0 on failure.
+    // empty, or is tagged but does not decipher. A tagged file whose text is empty gives a zero-length buffer.
+    // `size` (may be null) receives the length, 0 on failure.
     // Any thread for an absolute path (the file utilities resolve and cache relative names on the main
     // thread only).
     static std::unique_ptr<unsigned char[]> getFileData(const char* path, const char* mode,

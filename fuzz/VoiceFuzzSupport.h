@@ -52,7 +52,8 @@ inline void checkOutput(const std::string& target, int frames, long long bytesPe
     int entries = 0;
     if (DIR* d = ::opendir(folder().c_str())) {
         while (const dirent* e = ::readdir(d)) {
-            entries += e->d_name[0] != '.';
+            const std::string name = e->d_name;
+            entries += name != "." && name != "..";  // temporary files start with "." too
         }
         ::closedir(d);
     }

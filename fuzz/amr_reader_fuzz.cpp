@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
             unsigned char header = 0;
             AmrFrameRead read = ReadAMRFrameFirst(f, frame, &frameSize, &header);
             while (read == AmrFrameRead::Frame) {
-                if (frameSize < 1 || frameSize > kAmrMaxFrameBytes || ((header >> 3) & 15) > 7) {
+                if (frameSize < 1 || frameSize > kAmrMaxFrameBytes ||
+                    AmrFrameSize((header >> 3) & 15) != frameSize) {
                     std::abort();
                 }
                 read = ReadAMRFrame(f, frame, &frameSize, &header);

@@ -1,14 +1,17 @@
 #include "sources/AsynDownloadWorker.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <optional>
 
 #include "runtime/engine/CCLog.h"
-#include "sources/HttpTransfer.h"
+#include "runtime/foundation/HttpTransfer.h"
 #include "sources/ZipUnpacker.h"
 
 namespace cocos2d::extension {
@@ -44,12 +47,17 @@ int probeProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t
     return job->cancelled() ? 1 : 0;
 }
 
-enum class ProbeResult { NotFound, Other };
+enum class ProbeResult { NotFound, TooLarge, Other };
+
+// Sizes and offsets of this service are 32-bit: anything larger would wrap into a wrong small size.
+bool fits32(curl_off_t value) {
+    return value <= INT32_MAX;
+}
 
 // Asks for the headers only, to learn the remote size. Runs at the start of the worker with a total time-out,
-// so it never holds up frames. Only a 2xx answer sets the remote size: an error page's length is not the
-// package's.
-ProbeResult getDownloadFileInfo(const AsynDownloadJob& job) {
+// so it never holds up frames. Only a 2xx answer sets the run's remote size: an error page's length is not
+// the package's.
+ProbeResult getDownloadFileInfo(AsynDownloadJob& job) {
     CURL* curl = curl_easy_init();
     if (!curl) {
         cocos2d::CCLog("getDownloadFileInfo %ld", 0L);
@@ -70,19 +78,95 @@ ProbeResult getDownloadFileInfo(const AsynDownloadJob& job) {
     setCommonOptions(curl, job.settings);
 
     long code = 0;
+    bool tooLarge = false;
     if (curl_easy_perform(curl) == CURLE_OK) {
         curl_off_t length = -1;
         curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         code = responseCode(curl);
-        const auto size = static_cast<int32_t>(length < 0 ? -1 : length);
-        if (isSuccessStatus(code)) {
-            job.shared->remoteSize.store(size);
+        tooLarge = isSuccessStatus(code) && !fits32(length);
+        const int32_t size = length < 0 || tooLarge ? -1 : static_cast<int32_t>(length);
+        if (isSuccessStatus(code) && !tooLarge) {
+            job.remoteSize = size;
         }
-        cocos2d::CCLog("get header...:%s,%ld, %ld", job.packageUrl.c_str(), static_cast<long>(size), code);
+        cocos2d::CCLog("get header...:%s,%ld, %ld", job.packageUrl.c_str(), static_cast<long>(length), code);
     }
     curl_easy_cleanup(curl);
     cocos2d::CCLog("getDownloadFileInfo %ld", code);
-    return code == 404 ? ProbeResult::NotFound : ProbeResult::Other;
+    if (code == 404) {
+        return ProbeResult::NotFound;
+    }
+    if (tooLarge) {
+        cocos2d::CCLog("package too large: %s", job.packageUrl.c_str());
+        return ProbeResult::TooLarge;
+    }
+    return ProbeResult::Other;
+}
+
+// "bytes FIRST-LAST/TOTAL" or "bytes */TOTAL" (TOTAL may be "*"), as a Content-Range header gives it.
+struct ContentRange {
+    bool unsatisfied = false;  // the "*/TOTAL" form of a 416
+    curl_off_t first = -1;
+    curl_off_t total = -1;  // -1 when "*"
+};
+
+// Reads one unsigned decimal number at text; nothing when there is none or it overflows.
+std::optional<curl_off_t> readNumber(const char*& text) {
+    if (*text < '0' || *text > '9') {
+        return std::nullopt;
+    }
+    curl_off_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        if (value > (INT64_MAX - (*text - '0')) / 10) {
+            return std::nullopt;
+        }
+        value = value * 10 + (*text - '0');
+    }
+    return value;
+}
+
+std::optional<ContentRange> parseContentRange(const char* text) {
+    ContentRange range;
+    if (strncasecmp(text, "bytes", 5) != 0) {
+        return std::nullopt;
+    }
+    text += 5;
+    while (*text == ' ') ++text;
+    if (*text == '*') {
+        range.unsatisfied = true;
+        ++text;
+    } else {
+        const auto first = readNumber(text);
+        if (!first || *text++ != '-' || !readNumber(text)) {
+            return std::nullopt;
+        }
+        range.first = *first;
+    }
+    if (*text++ != '/') {
+        return std::nullopt;
+    }
+    if (*text == '*') {
+        ++text;
+    } else {
+        const auto total = readNumber(text);
+        if (!total) {
+            return std::nullopt;
+        }
+        range.total = *total;
+    }
+    while (*text == ' ') ++text;
+    if (*text != '\0') {
+        return std::nullopt;
+    }
+    return range;
+}
+
+// The Content-Range of the last answer of the transfer (after redirects), if it sent one.
+std::optional<ContentRange> lastContentRange(CURL* curl) {
+    struct curl_header* header = nullptr;
+    if (curl_easy_header(curl, "Content-Range", 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header) {
+        return std::nullopt;
+    }
+    return parseContentRange(header->value);
 }
 
 struct BodyTransfer {
@@ -91,21 +175,35 @@ struct BodyTransfer {
     FILE* file = nullptr;
     int32_t resumeOffset = 0;
     int32_t previousBytes = 0;
+    // Decided at the first body byte, when every header of the final answer is in.
+    enum class Body { Undecided, Accepted, Refused } body = Body::Undecided;
 };
 
-// The status decides before the first byte lands in the file: an error page, a redirect body or a whole
-// file sent in answer to a range must never be appended to the partial file.
-bool statusAllowsBody(const BodyTransfer& t) {
+// The answer decides before the first byte lands in the file: an error page, a redirect body, a whole file
+// sent in answer to a range, or a range that does not start at the end of the partial file must never be
+// appended to it.
+bool answerAllowsBody(const BodyTransfer& t) {
     const long code = responseCode(t.curl);
     if (!isSuccessStatus(code)) {
         return false;
     }
-    return t.resumeOffset == 0 || code == 206;
+    if (t.resumeOffset == 0) {
+        return true;
+    }
+    if (code != 206) {
+        return false;
+    }
+    const std::optional<ContentRange> range = lastContentRange(t.curl);
+    return range && !range->unsatisfied && range->first == t.resumeOffset &&
+           (range->total < 0 || fits32(range->total));
 }
 
 size_t downLoadPackage(char* data, size_t size, size_t nmemb, void* userdata) {
     auto* t = static_cast<BodyTransfer*>(userdata);
-    if (t->job->cancelled() || !statusAllowsBody(*t)) {
+    if (t->body == BodyTransfer::Body::Undecided) {
+        t->body = answerAllowsBody(*t) ? BodyTransfer::Body::Accepted : BodyTransfer::Body::Refused;
+    }
+    if (t->job->cancelled() || t->body != BodyTransfer::Body::Accepted) {
         return 0;
     }
     return fwrite(data, size, nmemb, t->file) * size;
@@ -131,7 +229,7 @@ int downLoadProgressFunc(void* userdata, curl_off_t dltotal, curl_off_t dlnow, c
     const auto now32 = static_cast<int32_t>(dlnow);
     const int32_t done = t->resumeOffset + now32;
     const int32_t total = t->resumeOffset + static_cast<int32_t>(dltotal);
-    if (total < 1 || total == t->resumeOffset || !statusAllowsBody(*t)) {
+    if (total < 1 || total == t->resumeOffset || t->body != BodyTransfer::Body::Accepted) {
         return 0;
     }
     const auto percentage = static_cast<int32_t>(static_cast<double>(done) / total * 100.0);
@@ -163,6 +261,13 @@ void postAlreadyDownloaded(const AsynDownloadJob& job, int32_t onDisk, int32_t r
     job.shared->mailbox->post(std::move(message));
 }
 
+// A 416 proves the local file complete only when it names the local size as the whole, and the probe
+// learned no other size.
+bool refusalProvesComplete(CURL* curl, int32_t onDisk, int32_t remoteSize) {
+    const std::optional<ContentRange> range = lastContentRange(curl);
+    return range && range->unsatisfied && range->total == onDisk && (remoteSize <= 0 || remoteSize == onDisk);
+}
+
 // Resumed GET appending to the local file. Returns whether the local file now holds the whole package.
 bool asynDownLoad(const AsynDownloadJob& job) {
     CURL* curl = curl_easy_init();
@@ -183,6 +288,12 @@ bool asynDownLoad(const AsynDownloadJob& job) {
         return false;
     }
     const off_t position = ftello(file);
+    if (position > INT32_MAX) {
+        cocos2d::CCLog("local file too large: %s", path.c_str());
+        fclose(file);
+        curl_easy_cleanup(curl);
+        return false;
+    }
     BodyTransfer t;
     t.job = &job;
     t.curl = curl;
@@ -191,7 +302,7 @@ bool asynDownLoad(const AsynDownloadJob& job) {
 
     // The short cut needs a known size; a local file longer than the package is not the package, so it is
     // reset and the next start downloads it afresh.
-    const int32_t remoteSize = job.shared->remoteSize.load();
+    const int32_t remoteSize = job.remoteSize;
     if (remoteSize > 0 && t.resumeOffset >= remoteSize) {
         fclose(file);
         curl_easy_cleanup(curl);
@@ -234,21 +345,34 @@ bool asynDownLoad(const AsynDownloadJob& job) {
                    static_cast<long>(remoteSize));
     const CURLcode result = curl_easy_perform(curl);
     const long code = responseCode(curl);
-    curl_easy_cleanup(curl);
     const bool flushed = fflush(file) == 0;
     const off_t finalSize = ftello(file);
     const bool closed = fclose(file) == 0;
 
-    // A resume counts only when answered with the range; a 200 with an empty body appended nothing.
-    const bool statusOk = isSuccessStatus(code) && (t.resumeOffset == 0 || code == 206);
+    // Asked for the bytes after the end of a file the probe could not size: the refusal says whether the file
+    // is the whole package.
+    if (code == 416 && t.resumeOffset > 0 && !job.cancelled() &&
+        refusalProvesComplete(curl, t.resumeOffset, remoteSize)) {
+        curl_easy_cleanup(curl);
+        postAlreadyDownloaded(job, t.resumeOffset, t.resumeOffset);
+        cocos2d::CCLog("file aleady downloaded success %ld : %ld", static_cast<long>(t.resumeOffset),
+                       static_cast<long>(t.resumeOffset));
+        return true;
+    }
+    // A resume counts only when answered with the range from the end of the file; a 200 with an empty body
+    // appended nothing.
+    const bool rangeOk = t.resumeOffset == 0 || (code == 206 && answerAllowsBody(t));
+    curl_easy_cleanup(curl);
+    const bool statusOk = isSuccessStatus(code) && rangeOk;
     bool ok = result == CURLE_OK && statusOk && flushed && closed;
     if (result != CURLE_OK) {
         cocos2d::CCLog("download failed: %s (HTTP %ld)", curl_easy_strerror(result), code);
     } else if (!statusOk) {
         cocos2d::CCLog("download failed: HTTP %ld", code);
     }
-    // A server that ignores the range (200) or no longer has it (416) would fail every later resume as well.
-    if (!ok && t.resumeOffset > 0 && (code == 200 || code == 416)) {
+    // A server that ignores the range (200), no longer has it (416) or answers it with another range would
+    // fail every later resume as well.
+    if (!ok && t.resumeOffset > 0 && (code == 200 || code == 416 || (code == 206 && !rangeOk))) {
         truncateFile(path);
         return false;
     }
@@ -266,7 +390,12 @@ bool asynDownLoad(const AsynDownloadJob& job) {
 // 1 on success, -1 when the file is no zip archive, -2 for any other failure (unsafe or corrupt entries
 // included: nothing is ever written outside the storage folder).
 int uncompress(const AsynDownloadJob& job) {
-    const qz::ZipUnpacker::Outcome outcome = qz::ZipUnpacker::unpack(job.localFile(), job.storagePath);
+    qz::ZipUnpacker::Options options;
+    // The package's own place is the download's working file: an entry there would be deleted with the
+    // archive, and a later start would resume into it.
+    options.refuseArchiveItself = true;
+    const qz::ZipUnpacker::Outcome outcome =
+        qz::ZipUnpacker::unpack(job.localFile(), job.storagePath, options);
     if (outcome.ok()) {
         return 1;
     }
@@ -290,9 +419,10 @@ void AsynDownloadJob::post(int32_t type) const {
 
 void downLoadAndUncompressPackage(std::shared_ptr<AsynDownloadJob> job) {
     auto closing = std::make_unique<_AsynDownloadMessage>();
-    if (getDownloadFileInfo(*job) == ProbeResult::NotFound) {
+    const ProbeResult probe = getDownloadFileInfo(*job);
+    if (probe == ProbeResult::NotFound) {
         closing->type = kAsynDownloadErrorFileNotFound;
-    } else if (!asynDownLoad(*job)) {
+    } else if (probe == ProbeResult::TooLarge || !asynDownLoad(*job)) {
         closing->type = kAsynDownloadErrorNetwork;
     } else if (!job->unpack) {
         closing->type = kAsynDownloadSuccess;

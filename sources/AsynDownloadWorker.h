@@ -17,8 +17,6 @@ struct AsynDownload::Shared {
     std::atomic<bool> running{false};
     // The object is gone: nobody listens any more, so the worker stops at its next callback.
     std::atomic<bool> abandoned{false};
-    // Content length of the last successful header probe; 0 for a new object, -1 when the server gave none.
-    std::atomic<int32_t> remoteSize{0};
 };
 
 // Everything one run works on, copied when it starts so that setters only affect the next run.
@@ -30,6 +28,9 @@ struct AsynDownloadJob {
     bool unpack = false;
     uint32_t generation = 0;
     AsynDownload::TransferSettings settings;
+    // Content length learned by this run's own header probe: 0 when the probe learned nothing, -1 when the
+    // server answered without a length. An earlier run's size never judges this run's package.
+    int32_t remoteSize = 0;
 
     bool cancelled() const {
         return asynDown_CancelGeneration.load() != generation || shared->abandoned.load();

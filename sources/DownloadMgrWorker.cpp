@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "runtime/engine/CCLog.h"
-#include "sources/HttpTransfer.h"
+#include "runtime/foundation/HttpTransfer.h"
 #include "sources/ZipUnpacker.h"
 
 namespace {
@@ -131,13 +131,16 @@ bool downloadFile(DownloadMgr::State& state, const DownloadMgr::TransferSettings
     return true;
 }
 
-// Unpacks into the root folder; a file entry needs a directory entry of its own for its folder. The
-// archive is deleted only after a successful unpack.
+// Unpacks into the root folder; a file entry needs a directory entry of its own for its folder, and a
+// directory entry whose folder cannot be made is passed over. The archive is deleted only after a successful
+// unpack.
 bool uncompress(const std::string& root, const std::string& path) {
     struct stat archive {};
     const bool archiveKnown = ::lstat(path.c_str(), &archive) == 0;
     qz::ZipUnpacker::Options options;
     options.createParentFolders = false;
+    // As the batch has always done: a folder that cannot be made shows when a file under it is opened.
+    options.ignoreFolderEntryErrors = true;
     const qz::ZipUnpacker::Outcome outcome = qz::ZipUnpacker::unpack(path, root, options);
     if (!outcome.ok()) {
         cocos2d::CCLog("DownloadMgr: cannot unpack %s: %s", path.c_str(), outcome.error.c_str());

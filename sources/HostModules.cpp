@@ -6,10 +6,16 @@ extern "C" {
 
 #include "sources/AsynDownload_luabinding.h"
 #include "sources/DownloadMgr_luabinding.h"
+#include "sources/JudgeSpecialChars_luabinding.h"
 #include "sources/MsgEncodeHelper_luabinding.h"
+#include "sources/QzBlink_luabinding.h"
+#include "sources/QzFileHelper_luabinding.h"
+#include "sources/QzShake_luabinding.h"
+#include "sources/QzTime_luabinding.h"
 #include "sources/TcpHelper_luabinding.h"
 #include "sources/UnionInterfaceMgr_luabinding.h"
 #include "sources/VoiceMgr_luabinding.h"
+#include "sources/ZvTimerMgr_luabinding.h"
 #include "sources/ios/appstore/IapReceiptController_luabinding.h"
 
 // The modules in the order the boot opens them. A module not yet part of this build is left out of the table;
@@ -24,9 +30,15 @@ using Opener = int (*)(lua_State*);
 
 const Opener kModules[] = {
     luaopen_DownloadMgr_luabinding,
+    luaopen_QzFileHelper_luabinding,
     luaopen_MsgEncodeHelper_luabinding,
+    luaopen_QzTime_luabinding,
     luaopen_TcpHelper_luabinding,
+    luaopen_JudgeSpecialChars_luabinding,
     luaopen_AsynDownload_luabinding,
+    luaopen_QzShake_luabinding,
+    luaopen_ZvTimerMgr_luabinding,
+    luaopen_QzBlink_luabinding,
     luaopen_UnionInterfaceMgr_luabinding,
     luaopen_VoiceMgr_luabinding,
     luaopen_IapReceiptController_luabinding,

@@ -12,6 +12,7 @@
 #include "runtime/device/AVAudioSession.h"
 #include "runtime/engine/CCLog.h"
 #include "sources/ios/Recorder/VoiceConverter.h"
+#include "sources/ios/Recorder/VoicePendingFile.h"
 
 using cocos2d::CCLog;
 
@@ -26,8 +27,10 @@ bool endsWith(const std::string& text, const char* tail) {
     return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
 }
 
-// The voice service's own files: recordings, conversions, downloads and unfinished downloads.
+// The voice service's own files: recordings, conversions, downloads and files still being written (also in
+// the form earlier builds gave them).
 bool isVoiceFileName(std::string name) {
+    if (VoicePendingFile::isTemporaryName(name)) return true;
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string amrPart = std::string(".amr") + Voice::kPartialMarker;
     const std::string wavPart = std::string(".wav") + Voice::kPartialMarker;
@@ -52,6 +55,8 @@ bool Voice::prepare(const std::string& folder) {
     const std::string path = folder + kRecordingWav;
     std::shared_ptr<AVAudioRecorder>& shared = recorder();
     if (shared && shared->url() == path) return true;
+    // A recording in progress finishes where it started; the next recordVoice moves the recorder here.
+    if (shared && shared->isRecording()) return true;
     // A recorder left from another folder would keep writing there while conversions look here.
     shared.reset();
 
@@ -83,7 +88,12 @@ bool Voice::prepare(const std::string& folder) {
 bool Voice::recordVoice() {
     const std::shared_ptr<AVAudioRecorder>& shared = recorder();
     if (!shared) return false;
-    if (shared->prepareToRecord() && shared->record()) {
+    // A folder prepared during the last recording applies from this one (a session that fails there shows
+    // in record()).
+    if (!shared->isRecording() && !folder_.empty() && shared->url() != folder_ + kRecordingWav) {
+        prepare(folder_);
+    }
+    if (shared && shared->prepareToRecord() && shared->record()) {
         CCLog("=========录音成功");
         return true;
     }
@@ -97,9 +107,12 @@ bool Voice::stopRecordVoice() {
     duration_ = shared ? static_cast<float>(shared->currentTime()) : 0.0f;
     if (shared) shared->stop();
     CCLog("=========录音成功与否%f", duration_);
-    if (duration_ < kMinimumSeconds) return false;
-    // wav2amr is true when nothing was encoded.
-    return !wav2amr(kRecordingWav, kRecordingAmr);
+    if (!shared || duration_ < kMinimumSeconds) return false;
+    // Converted in the folder the recording was made in, which a prepare during the recording left as it
+    // was. The converter's wavToAmr is 0 when frames were written.
+    const std::string& wav = shared->url();
+    const std::string folder = wav.substr(0, wav.size() - std::strlen(kRecordingWav));
+    return VoiceConverter::wavToAmr(wav, folder + kRecordingAmr) == 0;
 }
 
 bool Voice::wav2amr(const std::string& src, const std::string& dst) {

@@ -16,7 +16,7 @@ class Voice : public cocos2d::CCObject {
     static constexpr const char* kRecordingAmr = "recording.amr";
     // A recording shorter than this is not worth sending and is not converted.
     static constexpr float kMinimumSeconds = 3.0f;
-    // Marks a download still being written: the file takes its voice name only once complete.
+    // Marked the files still being written in earlier builds (now VoicePendingFile's names).
     static constexpr const char* kPartialMarker = ".part";
 
     Voice() = default;
@@ -25,11 +25,13 @@ class Voice : public cocos2d::CCObject {
 
     // Stores the folder (names are appended to it unchanged, so it ends in "/") and makes the recorder for
     // folder + "recording.wav" with the audio session set up to record. A recorder made for another folder
-    // is replaced, so recording follows the folder. False for an empty folder or a session that fails.
+    // is replaced, so recording follows the folder; while it records, the recording finishes where it
+    // started and the new folder applies from the next recordVoice. False for an empty folder or a session
+    // that fails.
     bool prepare(const std::string& folder);
     bool recordVoice();
     // Stops and keeps the duration. A recording of at least kMinimumSeconds is converted to
-    // "recording.amr"; true only when that conversion wrote frames.
+    // "recording.amr" in the folder it was recorded in; true only when that conversion wrote frames.
     bool stopRecordVoice();
     // The codec's results as they stand: wav2amr is true when no frame was encoded, amr2wav true when at
     // least one frame was decoded.

@@ -170,7 +170,8 @@ void VoiceMgr::recognitionUpdate(float) {
     Request* request = m_upload;
     if (!finished(request, schedule_selector(VoiceMgr::recognitionUpdate))) return;
     if (request->handler != -1) {
-        if (request->status != 200) CCLog("返回码不为200");
+        // Logged for every answer the script gets as a failure, a cut-off one with status 200 included.
+        if (!request->succeeded) CCLog("返回码不为200");
         CCLuaValueDict dict;
         if (request->succeeded) {
             dict["name"] = CCLuaValue::stringValue("success");

@@ -1,18 +1,12 @@
 #include "sources/VoiceRequest.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <vector>
 
 #include "runtime/engine/CCLog.h"
-#include "sources/HttpTransfer.h"
-#include "sources/Voice.h"
+#include "runtime/foundation/HttpTransfer.h"
+#include "sources/ios/Recorder/VoicePendingFile.h"
 
 using cocos2d::CCLog;
 
@@ -124,26 +118,13 @@ void asynchronousDownload(Request* request) {
 
     long status = 0;
     bool complete = false;
-    // Written under a unique name beside the target and renamed once whole, so the voice name never holds
+    // Written under a temporary name beside the target and renamed once whole, so the voice name never holds
     // a cut-off file or an error page, and an older copy survives a failed fetch.
-    // Made with open(O_EXCL) and mode 0666 rather than mkstemp, so the file gets the normal umask like any other.
-    static std::atomic<unsigned> serial{0};
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = path + Voice::kPartialMarker + std::to_string(getpid()) + "-" + std::to_string(serial++);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!file) {
-        if (fd >= 0) {
-            close(fd);
-            unlink(temp.c_str());
-        }
+    VoicePendingFile out(path);
+    if (!out.get()) {
         CCLog("voice download: cannot create a file beside %s", path.c_str());
     } else {
-        FileSink sink{file};
+        FileSink sink{out.get()};
         CURL* curl = curl_easy_init();
         if (!curl) {
             CCLog("Failed to create CURL connection");
@@ -160,12 +141,10 @@ void asynchronousDownload(Request* request) {
             curl_easy_cleanup(curl);
         }
         CCLog("[url : %s]", request->url.c_str());
-        complete = (std::fclose(file) == 0) && complete;
-        if (complete && std::rename(temp.c_str(), path.c_str()) != 0) {
-            CCLog("voice download: cannot move the file to %s", path.c_str());
+        if (complete && !out.commit()) {
+            CCLog("voice download: cannot complete %s", path.c_str());
             complete = false;
         }
-        if (!complete) unlink(temp.c_str());
     }
 
     request->status = static_cast<int32_t>(status);

@@ -386,6 +386,13 @@ bool isEmptyArchive(int fd) {
     return true;
 }
 
+// Whether folder/leaf is the archive file (the same inode, whatever name leads there).
+bool isArchiveItself(int folder, const std::string& leaf, const struct stat& archive) {
+    struct stat st;
+    return ::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == archive.st_dev &&
+           st.st_ino == archive.st_ino;
+}
+
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
@@ -400,9 +407,14 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 }
 
 // Copies the current entry into folder/leaf through a temporary file that is renamed into place only when
-// the whole entry was read and its CRC matched.
-Outcome extractFile(unzFile zip, int folder, FolderCache& folders, const std::string& leaf,
-                    const std::string& entry, std::vector<char>& buffer, int pid) {
+// the entry yielded exactly its declared size and its CRC matched.
+Outcome extractFile(unzFile zip, const unz_file_info64& info, int folder, FolderCache& folders,
+                    const std::string& leaf, const std::string& entry, std::vector<char>& buffer, int pid) {
+    // Stored data is the file itself: more of it than declared would be cut off unseen.
+    if (info.compression_method == 0 && info.compressed_size != info.uncompressed_size)
+        return fail(Result::CorruptEntry, entry,
+                    "stored data of " + std::to_string(info.compressed_size) + " bytes, declared size " +
+                        std::to_string(info.uncompressed_size));
     if (unzOpenCurrentFile(zip) != UNZ_OK)
         return fail(Result::CorruptEntry, entry, "cannot open the entry (unknown method or damaged header)");
 
@@ -428,6 +440,9 @@ Outcome extractFile(unzFile zip, int folder, FolderCache& folders, const std::st
         return fail(result, entry, cause);
     };
 
+    // minizip checks the CRC only once the declared size has been produced, and never produces more; an
+    // entry that ends early would pass unchecked, so the bytes are counted.
+    std::uint64_t produced = 0;
     for (;;) {
         const int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (n == 0) break;
@@ -440,8 +455,13 @@ Outcome extractFile(unzFile zip, int folder, FolderCache& folders, const std::st
             unzCloseCurrentFile(zip);
             return discard(Result::FileError, "cannot write the output file: " + errnoText(err));
         }
+        produced += static_cast<std::uint64_t>(n);
     }
     const int closeRc = unzCloseCurrentFile(zip);
+    if (produced != info.uncompressed_size)
+        return discard(Result::CorruptEntry, "data yields " + std::to_string(produced) +
+                                                 " bytes, declared size " +
+                                                 std::to_string(info.uncompressed_size));
     if (closeRc == UNZ_CRCERROR) return discard(Result::CorruptEntry, "CRC mismatch");
     if (closeRc != UNZ_OK)
         return discard(Result::CorruptEntry,
@@ -498,6 +518,9 @@ ZipUnpacker::Outcome ZipUnpacker::unpack(const std::string& zipPath, const std::
     };
     if (global.number_entry == 0) return Outcome{};
 
+    struct stat archiveStat {};
+    if (options.refuseArchiveItself && ::fstat(archiveFd.get(), &archiveStat) != 0)
+        return fail(Result::NotAnArchive, {}, notAnArchive);
     const int pid = static_cast<int>(::getpid());
     FolderCache folders(root.get());
     std::vector<char> buffer(kCopyBuffer);
@@ -527,7 +550,8 @@ ZipUnpacker::Outcome ZipUnpacker::unpack(const std::string& zipPath, const std::
 
         Outcome problem;
         if (parsed.isDirectory) {
-            if (folders.open(parsed, true, name, problem) < 0) return finish(problem);
+            if (folders.open(parsed, true, name, problem) < 0 && !options.ignoreFolderEntryErrors)
+                return finish(problem);
             continue;
         }
         if (info.flag & 1u)
@@ -535,7 +559,9 @@ ZipUnpacker::Outcome ZipUnpacker::unpack(const std::string& zipPath, const std::
 
         const int folder = folders.open(parsed, options.createParentFolders, name, problem);
         if (folder < 0) return finish(problem);
-        Outcome one = extractFile(zip.get(), folder, folders, parsed.leaf, name, buffer, pid);
+        if (options.refuseArchiveItself && isArchiveItself(folder, parsed.leaf, archiveStat))
+            return finish(fail(Result::UnsafeName, name, "entry would replace the archive being unpacked"));
+        Outcome one = extractFile(zip.get(), info, folder, folders, parsed.leaf, name, buffer, pid);
         if (!one.ok()) return finish(one);
         ++written;
     }

@@ -18,13 +18,18 @@ class ZipUnpacker {
         FolderError,    // a folder cannot be created or opened
         MissingFolder,  // a file's folder does not exist and folder creation is off
         FileError,      // the output file cannot be created, written or put in place
-        CorruptEntry,   // CRC mismatch, bad compressed data, or the entry is encrypted / uses an unknown
-                        // method
+        CorruptEntry,   // CRC mismatch, data shorter or longer than the declared size, bad compressed
+                        // data, or the entry is encrypted / uses an unknown method
     };
 
     struct Options {
         // Create the folders of a file entry that has no directory entries of its own.
         bool createParentFolders = true;
+        // A directory entry whose folder cannot be made or opened is passed over instead of failing the run;
+        // a file entry under it still fails when its folder is opened.
+        bool ignoreFolderEntryErrors = false;
+        // Refuse (UnsafeName) a file entry that would land in the archive's own place.
+        bool refuseArchiveItself = false;
     };
 
     struct Outcome {
@@ -37,8 +42,9 @@ class ZipUnpacker {
 
     // Unpacks every entry of zipPath into targetFolder (created when missing), in archive order. The first
     // failing entry ends the run; entries unpacked before it stay. A file entry is written to a temporary
-    // name and renamed into place only after its CRC checked out, so a failed entry never replaces an older
-    // copy. New folders and files get the normal umask. Backslashes in names count as folder separators.
+    // name and renamed into place only after its size and CRC checked out, so a failed entry never replaces
+    // an older copy. New folders and files get the normal umask. Backslashes in names count as folder
+    // separators.
     static Outcome unpack(const std::string& zipPath, const std::string& targetFolder);
     static Outcome unpack(const std::string& zipPath, const std::string& targetFolder,
                           const Options& options);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/engine/CCActionInterval.h"
+#include "runtime/engine/CCZone.h"
 
 NS_CC_BEGIN
 
@@ -12,6 +13,31 @@ void CCAction::startWithTarget(CCNode* target) {
 
 void CCAction::stop() {
     m_pTarget = nullptr;
+}
+
+// Copies hold the settings only: a copy is not started and has no target.
+CCObject* CCAction::copyWithZone(CCZone* zone) {
+    auto* copy = CCZone::copyObject<CCAction>(zone);
+    if (copy) copy->m_nTag = m_nTag;
+    return copy;
+}
+
+CCObject* CCFiniteTimeAction::copyWithZone(CCZone* zone) {
+    auto* copy = CCZone::copyObject<CCFiniteTimeAction>(zone);
+    if (!copy) return nullptr;
+    CCZone inner(copy);
+    CCAction::copyWithZone(&inner);
+    copy->m_fDuration = m_fDuration;
+    return copy;
+}
+
+CCObject* CCActionInterval::copyWithZone(CCZone* zone) {
+    auto* copy = CCZone::copyObject<CCActionInterval>(zone);
+    if (!copy) return nullptr;
+    CCZone inner(copy);
+    CCFiniteTimeAction::copyWithZone(&inner);
+    copy->initWithDuration(m_fDuration);
+    return copy;
 }
 
 bool CCActionInterval::initWithDuration(float duration) {
@@ -44,6 +70,14 @@ CCDelayTime* CCDelayTime::create(float duration) {
     action->initWithDuration(duration);
     action->autorelease();
     return action;
+}
+
+CCObject* CCDelayTime::copyWithZone(CCZone* zone) {
+    auto* copy = CCZone::copyObject<CCDelayTime>(zone);
+    if (!copy) return nullptr;
+    CCZone inner(copy);
+    CCActionInterval::copyWithZone(&inner);
+    return copy;
 }
 
 NS_CC_END

@@ -21,6 +21,7 @@ class CCAction : public CCObject {
     virtual void step(float dt) {}
     // Progress from 0 to 1.
     virtual void update(float time) override {}
+    CCObject* copyWithZone(CCZone* zone) override;
 
     CCNode* getTarget() const { return m_pTarget; }
     void setTarget(CCNode* target) { m_pTarget = target; }
@@ -39,6 +40,9 @@ class CCFiniteTimeAction : public CCAction {
   public:
     float getDuration() const { return m_fDuration; }
     void setDuration(float duration) { m_fDuration = duration; }
+    CCObject* copyWithZone(CCZone* zone) override;
+    // The action run backwards, autoreleased; null for actions that have no reverse.
+    virtual CCFiniteTimeAction* reverse() { return nullptr; }
 
   protected:
     float m_fDuration = 0;

@@ -14,6 +14,7 @@ class CCActionInterval : public CCFiniteTimeAction {
     bool isDone() override { return m_elapsed >= m_fDuration; }
     void step(float dt) override;
     void startWithTarget(CCNode* target) override;
+    CCObject* copyWithZone(CCZone* zone) override;
 
   protected:
     float m_elapsed = 0;
@@ -24,6 +25,8 @@ class CCActionInterval : public CCFiniteTimeAction {
 class CCDelayTime : public CCActionInterval {
   public:
     static CCDelayTime* create(float duration);  // autoreleased
+    CCObject* copyWithZone(CCZone* zone) override;
+    CCFiniteTimeAction* reverse() override { return create(m_fDuration); }
 };
 
 NS_CC_END

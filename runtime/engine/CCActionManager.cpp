@@ -28,10 +28,12 @@ void CCActionManager::addAction(CCAction* action, CCNode* target, bool paused) {
     action->startWithTarget(target);
 }
 
-void CCActionManager::remove(const std::shared_ptr<Entry>& entry) {
+void CCActionManager::remove(const std::shared_ptr<Entry>& entry, bool stop) {
     if (entry->removed) return;
     entry->removed = true;
     if (m_depth == 0) std::erase_if(m_entries, [](const auto& e) { return e->removed; });
+    // Stopped while both are still held: stop may touch the target.
+    if (stop) entry->action->stop();
     // Released after the erase: the release may end the target, whose destructor may call back in here.
     entry->action->release();
     entry->target->release();
@@ -96,7 +98,7 @@ void CCActionManager::update(float dt) {
         action->step(dt);
         if (!e->removed && action->isDone()) {
             action->stop();
-            remove(e);
+            remove(e, false);
         }
         action->release();
     }

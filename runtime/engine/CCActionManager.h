@@ -11,7 +11,8 @@ class CCAction;
 class CCNode;
 
 // Steps the running actions of every target once per frame (it is the scheduler's system-priority update
-// target). Targets and actions are retained while an action runs. Adding and removing actions from inside an
+// target). Targets and actions are retained while an action runs. An action removed before it is done is
+// stopped first, so that it can put its target back in order. Adding and removing actions from inside an
 // action's step is safe. Main thread only.
 class CCActionManager : public CCObject {
   public:
@@ -32,7 +33,7 @@ class CCActionManager : public CCObject {
 
   private:
     struct Entry;
-    void remove(const std::shared_ptr<Entry>& entry);
+    void remove(const std::shared_ptr<Entry>& entry, bool stop = true);
 
     std::vector<std::shared_ptr<Entry>> m_entries;
     int m_depth = 0;

@@ -138,7 +138,8 @@ std::unique_ptr<unsigned char[]> CCFileUtils::getFileData(const char* filename, 
 bool CCFileUtils::getFileBytes(const std::string& filename, std::vector<unsigned char>& out) {
     out.clear();
     std::string full = fullPathForFilename(filename.c_str());
-    if (!isFileExist(full)) return false;
+    // Not found in the resource roots: the unchanged name must not be opened from the current folder.
+    if (!isAbsolutePath(full) || !isFileExist(full)) return false;
     FILE* f = std::fopen(full.c_str(), "rb");
     if (!f) return false;
     unsigned char chunk[65536];

@@ -39,7 +39,8 @@ class CCFileUtils {
     }
 
     // The full path of the first existing match; an absolute name is returned as it is; a name found
-    // nowhere is returned unchanged.
+    // nowhere is returned unchanged (and every reader here refuses it: names never resolve against the
+    // process's current folder).
     std::string fullPathForFilename(const char* filename);
     // `filename` beside `relativeFile`.
     std::string fullPathFromRelativeFile(const char* filename, const char* relativeFile);

@@ -6,6 +6,7 @@ NS_CC_BEGIN
 
 class CCNode;
 class CCEvent;
+class CCZone;
 
 // The engine's reference-counted base object. A new object holds one reference; release() of the last one
 // deletes it; autorelease() hands one reference to the current autorelease pool, drained once per frame.
@@ -25,6 +26,10 @@ class CCObject {
     virtual bool isEqual(const CCObject* other) const { return this == other; }
 
     virtual void update(float dt) {}
+
+    // A new copy holding one reference (the caller's), or null for classes that cannot be copied.
+    CCObject* copy() { return copyWithZone(nullptr); }
+    virtual CCObject* copyWithZone(CCZone* zone) { return nullptr; }
 
     // Process-unique, never reused.
     unsigned int m_uID;

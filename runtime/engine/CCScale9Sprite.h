@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/engine/CCNode.h"
+#include "runtime/engine/CCRGBAProtocol.h"
 #include "runtime/engine/ccTypes.h"
 
 NS_CC_BEGIN
@@ -10,7 +11,7 @@ class CCTexture2D;
 
 // A sprite stretched to any size by its nine parts (nothing is drawn, so only the sizes matter). Its content
 // size starts as the picture's and follows setPreferredSize / setContentSize.
-class CCScale9Sprite : public CCNode {
+class CCScale9Sprite : public CCNode, public CCRGBAProtocol {
   public:
     // Autoreleased; null when the picture cannot be loaded.
     static CCScale9Sprite* create(const char* file);
@@ -26,10 +27,10 @@ class CCScale9Sprite : public CCNode {
     const CCSize& getPreferredSize() const { return m_preferredSize; }
     void setCapInsets(const CCRect& insets) { m_capInsets = insets; }
     const CCRect& getCapInsets() const { return m_capInsets; }
-    void setColor(const ccColor3B& color) { m_color = color; }
-    const ccColor3B& getColor() const { return m_color; }
-    void setOpacity(GLubyte opacity) { m_opacity = opacity; }
-    GLubyte getOpacity() const { return m_opacity; }
+    void setColor(const ccColor3B& color) override { m_color = color; }
+    const ccColor3B& getColor() const override { return m_color; }
+    void setOpacity(GLubyte opacity) override { m_opacity = opacity; }
+    GLubyte getOpacity() const override { return m_opacity; }
     // The picture shown, null for an empty one.
     CCSprite* getSprite() const { return m_sprite; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/engine/CCNode.h"
+#include "runtime/engine/CCRGBAProtocol.h"
 #include "runtime/engine/ccTypes.h"
 
 NS_CC_BEGIN
@@ -8,7 +9,7 @@ NS_CC_BEGIN
 class CCTexture2D;
 
 // A node showing a texture (nothing is drawn). Its content size is the texture's.
-class CCSprite : public CCNode {
+class CCSprite : public CCNode, public CCRGBAProtocol {
   public:
     ~CCSprite() override;
     // Autoreleased; null when the texture cannot be loaded.
@@ -21,10 +22,10 @@ class CCSprite : public CCNode {
 
     void setTexture(CCTexture2D* texture);
     CCTexture2D* getTexture() const { return m_pobTexture; }
-    void setColor(const ccColor3B& color) { m_sColor = color; }
-    const ccColor3B& getColor() const { return m_sColor; }
-    void setOpacity(GLubyte opacity) { m_nOpacity = opacity; }
-    GLubyte getOpacity() const { return m_nOpacity; }
+    void setColor(const ccColor3B& color) override { m_sColor = color; }
+    const ccColor3B& getColor() const override { return m_sColor; }
+    void setOpacity(GLubyte opacity) override { m_nOpacity = opacity; }
+    GLubyte getOpacity() const override { return m_nOpacity; }
 
   protected:
     CCSprite();

@@ -1,6 +1,7 @@
 #include "runtime/engine/SimpleAudioEngine.h"
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 
 #include "runtime/engine/CCFileUtils.h"
@@ -13,8 +14,8 @@ std::mutex& recordMutex() {
     static auto* m = new std::mutex;
     return *m;
 }
-std::vector<SimpleAudioEngine::Call>& records() {
-    static auto* r = new std::vector<SimpleAudioEngine::Call>;
+std::deque<SimpleAudioEngine::Call>& records() {
+    static auto* r = new std::deque<SimpleAudioEngine::Call>;
     return *r;
 }
 std::string text(const char* s) {
@@ -30,12 +31,14 @@ SimpleAudioEngine* SimpleAudioEngine::sharedEngine() {
 void SimpleAudioEngine::record(const std::string& op, const std::string& path, unsigned int soundId,
                                bool loop, float pitch, float pan, float gain) {
     std::lock_guard<std::mutex> lock(recordMutex());
-    records().push_back(Call{op, path, "", soundId, loop, pitch, pan, gain});
+    auto& all = records();
+    if (all.size() >= kRecordLimit) all.pop_front();
+    all.push_back(Call{op, path, "", soundId, loop, pitch, pan, gain});
 }
 
 std::vector<SimpleAudioEngine::Call> SimpleAudioEngine::recordedCalls() {
     std::lock_guard<std::mutex> lock(recordMutex());
-    return records();
+    return {records().begin(), records().end()};
 }
 
 std::vector<std::string> SimpleAudioEngine::recordedOps() {

@@ -6,8 +6,9 @@
 
 namespace CocosDenshion {
 
-// The engine's audio. Headless: nothing is played; every call is recorded so that tests and the log can see
-// what would have been heard. Main thread only.
+// The engine's audio. Headless: nothing is played; calls are recorded so that tests and the log can see what
+// would have been heard. The record keeps the latest kRecordLimit calls, so a host that plays for hours does
+// not grow. Main thread only.
 class SimpleAudioEngine {
   public:
     // One recorded call: op is the operation's name ("playEffect", "pauseBackgroundMusic", "end", ...).
@@ -59,6 +60,8 @@ class SimpleAudioEngine {
     bool isBackgroundMusicPaused() const { return m_musicState == State::Paused; }
     std::size_t playingEffectCount() const;
 
+    static constexpr std::size_t kRecordLimit = 1024;
+    // The latest calls, oldest first.
     static std::vector<Call> recordedCalls();
     static std::vector<std::string> recordedOps();
     static void clearRecordedCalls();

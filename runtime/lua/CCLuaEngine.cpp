@@ -33,14 +33,17 @@ CCLuaEngine::~CCLuaEngine() {
 
 int CCLuaEngine::executeEvent(int handler, const char* eventName, CCObject* source,
                               const char* sourceClassName) {
-    m_stack->clean();
+    const int top = m_stack->saveTop();
+    if (top < 0) return 0;
     m_stack->pushString(eventName ? eventName : "");
     int numArgs = 1;
     if (source) {
         m_stack->pushCCObject(source, sourceClassName ? sourceClassName : "CCObject");
         ++numArgs;
     }
-    return m_stack->executeFunctionByHandler(handler, numArgs);
+    const int result = m_stack->executeFunctionByHandler(handler, numArgs);
+    m_stack->restoreTop(top);
+    return result;
 }
 
 void CCLuaEngine::removeScriptObjectByCCObject(CCObject* object) {
@@ -54,14 +57,22 @@ void CCLuaEngine::removeScriptHandler(int handler) {
 }
 
 int CCLuaEngine::executeSchedule(int handler, float dt, CCNode* node) {
+    const int top = m_stack->saveTop();
+    if (top < 0) return 0;
     m_stack->pushFloat(dt);
-    return m_stack->executeFunctionByHandler(handler, 1);
+    const int result = m_stack->executeFunctionByHandler(handler, 1);
+    m_stack->restoreTop(top);
+    return result;
 }
 
 int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* center, const char* name, int handler,
                                           CCObject* object) {
+    const int top = m_stack->saveTop();
+    if (top < 0) return 0;
     m_stack->pushString(name ? name : "");
-    return m_stack->executeFunctionByHandler(handler, 1);
+    const int result = m_stack->executeFunctionByHandler(handler, 1);
+    m_stack->restoreTop(top);
+    return result;
 }
 
 int CCLuaEngine::executeNodeEvent(CCNode* node, int action) {
@@ -86,8 +97,12 @@ int CCLuaEngine::executeNodeEvent(CCNode* node, int action) {
         default:
             return 0;
     }
+    const int top = m_stack->saveTop();
+    if (top < 0) return 0;
     m_stack->pushString(name);
-    return m_stack->executeFunctionByHandler(node->getScriptHandler(), 1);
+    const int result = m_stack->executeFunctionByHandler(node->getScriptHandler(), 1);
+    m_stack->restoreTop(top);
+    return result;
 }
 
 NS_CC_END

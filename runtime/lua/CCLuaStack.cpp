@@ -127,7 +127,8 @@ int loadFromSearchPaths(lua_State* L) {
     return 1;
 }
 
-// Loader 3 of require: package.path, as Lua's own loader does it, but through the cipher.
+// Loader 3 of require: package.path, as Lua's own loader does it, but through the cipher and with absolute
+// patterns only.
 int loadFromPackagePath(lua_State* L) {
     const char* module = luaL_checkstring(L, 1);
     CCLuaStack* stack = upvalueStack(L);
@@ -147,7 +148,8 @@ int loadFromPackagePath(lua_State* L) {
             if (end == std::string::npos) end = paths.size();
             std::string pattern = paths.substr(start, end - start);
             start = end + 1;
-            if (pattern.empty()) continue;
+            // Relative patterns ("./?.lua") would read from the process's current folder.
+            if (pattern.empty() || pattern[0] != '/') continue;
             std::string file;
             for (char ch : pattern) {
                 if (ch == '?') {
@@ -340,7 +342,13 @@ int CCLuaStack::executeString(const char* code) {
 
 int CCLuaStack::executeScriptFile(const char* filename) {
     if (!filename) return 0;
-    std::string full = CCFileUtils::sharedFileUtils()->fullPathForFilename(filename);
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    std::string full = files->fullPathForFilename(filename);
+    // A name the resource roots do not hold comes back unchanged; it never means the current folder.
+    if (!files->isAbsolutePath(full)) {
+        logLuaError((std::string("cannot find ") + filename).c_str());
+        return 0;
+    }
     std::string bytes;
     if (!readWholeFile(full, bytes)) {
         logLuaError(("cannot open " + full).c_str());
@@ -367,6 +375,19 @@ int CCLuaStack::executeGlobalFunction(const char* functionName) {
 
 void CCLuaStack::clean() {
     lua_settop(m_state, 0);
+}
+
+int CCLuaStack::saveTop() {
+    // A callback's own values (arguments, nested tables grow their own room, function, traceback) fit here.
+    if (!lua_checkstack(m_state, LUA_MINSTACK)) {
+        CCLog("[LUA ERROR] no stack room for a callback");
+        return -1;
+    }
+    return lua_gettop(m_state);
+}
+
+void CCLuaStack::restoreTop(int top) {
+    if (top >= 0 && lua_gettop(m_state) > top) lua_settop(m_state, top);
 }
 void CCLuaStack::pushInt(int value) {
     lua_pushinteger(m_state, value);
@@ -449,6 +470,7 @@ void CCLuaStack::pushCCLuaValueArray(const CCLuaValueArray& array) {
 }
 
 bool CCLuaStack::pushFunctionByHandler(int handler) {
+    if (!lua_checkstack(m_state, 2)) return false;
     toluafix_get_function_by_refid(m_state, handler);
     if (lua_isfunction(m_state, -1)) return true;
     lua_pop(m_state, 1);
@@ -462,6 +484,11 @@ int CCLuaStack::executeFunction(int numArgs) {
     if (lua_gettop(L) < numArgs + 1 || !lua_isfunction(L, functionIndex)) {
         CCLog("[LUA ERROR] value at stack [%d] is not a function", functionIndex);
         lua_settop(L, std::max(0, lua_gettop(L) - (numArgs + 1)));
+        return 0;
+    }
+    if (!lua_checkstack(L, 2)) {
+        CCLog("[LUA ERROR] no stack room for a call");
+        lua_settop(L, lua_gettop(L) - (numArgs + 1));
         return 0;
     }
     lua_pushcfunction(L, traceback);
@@ -527,7 +554,7 @@ bool CCLuaStack::loadChunksFromZIP(const char* zipFilePath) {
     CCFileUtils* files = CCFileUtils::sharedFileUtils();
     std::string full = files->fullPathForFilename(zipFilePath);
     std::string archive;
-    if (!readWholeFile(full, archive)) {
+    if (!files->isAbsolutePath(full) || !readWholeFile(full, archive)) {
         CCLog("[LUA ERROR] cannot read archive %s", full.c_str());
         return false;
     }

@@ -45,8 +45,16 @@ class CCLuaStack : public CCObject {
     int executeScriptFile(const char* filename);
     int executeGlobalFunction(const char* functionName);
 
-    // Empties the Lua stack (of the current native call, when called from a binding).
+    // Empties the Lua stack of the main state's current frame. Callbacks never use it: a native call may come
+    // from inside a coroutine, where that frame is coroutine.resume's, whose slot holds the only reference
+    // to the running coroutine.
     void clean();
+
+    // Every native-to-script call is bracketed by these: note the top (making room for the call's values),
+    // push above it, call, restore the top. Values below the call's own are never dropped. saveTop answers
+    // -1 when no room can be had (the call is then skipped); restoreTop(-1) does nothing.
+    int saveTop();
+    void restoreTop(int top);
     void pushInt(int value);
     void pushFloat(double value);
     void pushBoolean(bool value);

@@ -322,6 +322,30 @@ int deleteObject(lua_State* L, const char* type) {
     return 0;
 }
 
+// For engine objects that the engine may hold too (an action that runs, a node in a tree): the collector and
+// "delete" give up the script's reference instead of deleting, so an object the engine still holds lives on
+// until the engine lets go. An object nobody else holds is freed at once, as with collect / deleteObject.
+template <class T>
+int collectReference(lua_State* L) {
+    static_assert(std::is_base_of_v<cocos2d::CCObject, T>);
+    T* self = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    toluafix_forget_userdata(L, 1);
+    if (self) self->release();
+    return 0;
+}
+template <class T>
+int deleteReference(lua_State* L, const char* type) {
+    static_assert(std::is_base_of_v<cocos2d::CCObject, T>);
+    Check c(L, "delete");
+    c.self(type).end();
+    if (!c) return c.raise();
+    T* self = c.selfObject<T>();
+    if (!self) return c.raiseInvalidSelf();
+    toluafix_forget_userdata(L, 1);
+    self->release();
+    return 0;
+}
+
 // ---- registration -----------------------------------------------------------------------------------------
 
 // Objects of dynamic type T pushed by engine code get the script type `scriptType`.
@@ -332,12 +356,16 @@ void addTypeMapping(const char* scriptType) {
 
 // ---- calling back (main thread only) ----------------------------------------------------------------------
 
-// A table of named values.
+// A table of named values. Pushed above whatever the main state holds (the call may come from inside a
+// coroutine) and the stack is left as it was found.
 inline int callHandler(int handler, const cocos2d::CCLuaValueDict& values) {
     cocos2d::CCLuaStack* stack = cocos2d::CCLuaEngine::defaultEngine()->getLuaStack();
-    stack->clean();
+    const int top = stack->saveTop();
+    if (top < 0) return 0;
     stack->pushCCLuaValueDict(values);
-    return stack->executeFunctionByHandler(handler, 1);
+    const int result = stack->executeFunctionByHandler(handler, 1);
+    stack->restoreTop(top);
+    return result;
 }
 // One event string.
 inline int callHandler(int handler, const char* event) {

@@ -1,8 +1,10 @@
 #include "runtime/lua/LuaControlBindings.h"
 
+#include "runtime/engine/CCBReader.h"
 #include "runtime/engine/CCControlButton.h"
 #include "runtime/engine/CCTexture2D.h"
 #include "runtime/engine/CCTextureCache.h"
+#include "runtime/lua/CCBProxy.h"
 #include "runtime/lua/LuaBinding.h"
 
 USING_NS_CC;
@@ -13,9 +15,63 @@ namespace {
 constexpr const char* kButton = "CCControlButton";
 constexpr const char* kCache = "CCTextureCache";
 constexpr const char* kTexture = "CCTexture2D";
+constexpr const char* kProxy = "CCBProxy";
+constexpr const char* kReader = "CCBReader";
 
 int callScriptEvent(int handler, const char* event, CCObject* source, const char* sourceType) {
     return CCLuaEngine::defaultEngine()->executeEvent(handler, event, source, sourceType);
+}
+
+int CCControlButton_create00(lua_State* L) {
+    Check c(L, "create");
+    c.classTable(kButton).end();
+    if (!c) return c.raise();
+    return pushCCObject(L, CCControlButton::create(), kButton);
+}
+
+int CCControlButton_create01(lua_State* L) {
+    Check c(L, "create");
+    c.classTable(kButton).string().string().number().end();
+    if (!c) return CCControlButton_create00(L);
+    return pushCCObject(
+        L, CCControlButton::create(toText(L, 2), toText(L, 3).c_str(), toFloat(L, 4)), kButton);
+}
+
+int CCBProxy_create(lua_State* L) {
+    Check c(L, "create");
+    c.classTable(kProxy).end();
+    if (!c) return c.raise();
+    return pushCCObject(L, CCBProxy::create(), kProxy);
+}
+
+int CCBProxy_createCCBReader(lua_State* L) {
+    Check c(L, "createCCBReader");
+    c.self(kProxy).end();
+    if (!c) return c.raise();
+    auto* self = c.selfObject<CCBProxy>();
+    if (!self) return c.raiseInvalidSelf();
+    return pushCCObject(L, self->createCCBReader(), kReader);
+}
+
+// The root comes back under its own script type, so a button read from a file is a CCControlButton.
+int CCBProxy_readCCBFromFile(lua_State* L) {
+    Check c(L, "readCCBFromFile");
+    c.self(kProxy).string().object(kReader).optBoolean().end();
+    if (!c) return c.raise();
+    auto* self = c.selfObject<CCBProxy>();
+    if (!self) return c.raiseInvalidSelf();
+    auto* reader = toObject<CCBReader>(L, 3);
+    if (!reader) return c.raiseInvalidSelf();
+    return pushCCObject(L, self->readCCBFromFile(toText(L, 2).c_str(), reader, toBool(L, 4, false)), "CCNode");
+}
+
+int CCBProxy_getNodeTypeName(lua_State* L) {
+    Check c(L, "getNodeTypeName");
+    c.self(kProxy).object("CCNode").end();
+    if (!c) return c.raise();
+    auto* self = c.selfObject<CCBProxy>();
+    if (!self) return c.raiseInvalidSelf();
+    return pushText(L, self->getNodeTypeName(toObject<CCNode>(L, 2)));
 }
 
 int CCControlButton_setRedPointEnabled(lua_State* L) {
@@ -82,11 +138,13 @@ int CCTextureCache_addImageAsync(lua_State* L) {
 int tolua_ControlAdditions_open(lua_State* L) {
     CCTextureCache::setScriptEventCaller(callScriptEvent);
     tolua_open(L);
-    for (const char* type : {"CCControl", kButton, kTexture, kCache}) tolua_usertype(L, type);
+    for (const char* type : {"CCControl", kButton, kTexture, kCache, kProxy, kReader}) tolua_usertype(L, type);
     addTypeMapping<CCControl>("CCControl");
     addTypeMapping<CCControlButton>(kButton);
     addTypeMapping<CCTexture2D>(kTexture);
     addTypeMapping<CCTextureCache>(kCache);
+    addTypeMapping<CCBProxy>(kProxy);
+    addTypeMapping<CCBReader>(kReader);
 
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
@@ -116,6 +174,8 @@ int tolua_ControlAdditions_open(lua_State* L) {
     tolua_cclass(L, "CCControl", "CCControl", "CCNode", nullptr);
     tolua_cclass(L, kButton, kButton, "CCControl", nullptr);
     tolua_beginmodule(L, kButton);
+    tolua_function(L, "create", CCControlButton_create00);
+    tolua_function(L, "create", CCControlButton_create01);
     tolua_function(L, "setRedPointEnabled", CCControlButton_setRedPointEnabled);
     tolua_function(L, "setButtonState", CCControlButton_setButtonState);
     tolua_endmodule(L);
@@ -130,6 +190,15 @@ int tolua_ControlAdditions_open(lua_State* L) {
     tolua_function(L, "sharedTextureCache", CCTextureCache_sharedTextureCache);
     tolua_function(L, "setTexturesPixelForMat", CCTextureCache_setTexturesPixelForMat);
     tolua_function(L, "addImageAsync", CCTextureCache_addImageAsync);
+    tolua_endmodule(L);
+
+    tolua_cclass(L, kReader, kReader, "CCObject", nullptr);
+    tolua_cclass(L, kProxy, kProxy, "CCObject", nullptr);
+    tolua_beginmodule(L, kProxy);
+    tolua_function(L, "create", CCBProxy_create);
+    tolua_function(L, "createCCBReader", CCBProxy_createCCBReader);
+    tolua_function(L, "readCCBFromFile", CCBProxy_readCCBFromFile);
+    tolua_function(L, "getNodeTypeName", CCBProxy_getNodeTypeName);
     tolua_endmodule(L);
 
     tolua_endmodule(L);

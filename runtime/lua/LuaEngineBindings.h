@@ -1,7 +1,8 @@
 #pragma once
 // The engine's own script interface that game scripts use around the host modules: the user types the host
 // modules name (CCObject, CCNode, CCAction, CCFiniteTimeAction, CCActionInterval, CCScheduler, CCDirector,
-// CCNotificationCenter, CCSize, ccColor3B) and their few methods. Opened once per Lua state by CCLuaStack.
+// CCNotificationCenter, CCSize, ccColor3B), CCApplication with the target-platform constants, and their few
+// methods. Opened once per Lua state by CCLuaStack.
 
 struct lua_State;
 

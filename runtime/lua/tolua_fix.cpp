@@ -14,6 +14,8 @@ const char kObjects[] = "toluafix_refid_ccobject_mapping";
 
 // Ids are unique across every Lua state of the process, so a stale id never names another state's value.
 int g_lastHandler = 0;
+// What the hooks below push at most, beyond what their caller holds.
+constexpr int kHookSlots = 8;
 int g_lastObject = 0;
 
 std::unordered_map<std::size_t, std::string>& typeMapping() {
@@ -69,7 +71,7 @@ void toluafix_open(lua_State* L) {
 
 int toluafix_ref_function(lua_State* L, int lo, int def) {
     lo = absIndex(L, lo);
-    if (!lua_isfunction(L, lo)) return 0;
+    if (!lua_isfunction(L, lo) || !lua_checkstack(L, kHookSlots)) return 0;
     pushRegistryTable(L, kHandlers);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
@@ -151,7 +153,7 @@ int toluafix_pushusertype_ccobject(lua_State* L, cocos2d::CCObject* object, cons
 
 void toluafix_track_ccobject(lua_State* L, cocos2d::CCObject* object, int ud) {
     ud = absIndex(L, ud);
-    if (!object || !lua_isuserdata(L, ud)) return;
+    if (!object || !lua_isuserdata(L, ud) || !lua_checkstack(L, kHookSlots)) return;
     if (object->m_nLuaID == 0) object->m_nLuaID = nextId(g_lastObject);
     pushRegistryTable(L, kObjects);
     if (!lua_istable(L, -1)) {
@@ -166,6 +168,10 @@ void toluafix_track_ccobject(lua_State* L, cocos2d::CCObject* object, int ud) {
 
 void toluafix_remove_ccobject(lua_State* L, cocos2d::CCObject* object) {
     if (!object || object->m_nLuaID == 0) return;
+    // Reached from a dying object's destructor, wherever that runs (inside a coroutine, a collector, a
+    // binding): only ever above the current top, with room made first.
+    if (!lua_checkstack(L, kHookSlots)) return;
+    const int top = lua_gettop(L);
     pushRegistryTable(L, kObjects);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
@@ -188,7 +194,7 @@ void toluafix_remove_ccobject(lua_State* L, cocos2d::CCObject* object) {
         lua_pushnil(L);
         lua_rawset(L, -3);
     }
-    lua_pop(L, 1);
+    lua_settop(L, top);
 }
 
 void toluafix_forget_userdata(lua_State* L, int ud) {
@@ -196,6 +202,7 @@ void toluafix_forget_userdata(lua_State* L, int ud) {
     auto** slot = static_cast<void**>(lua_touserdata(L, ud));
     if (!slot || !*slot) return;
     void* ptr = *slot;
+    if (!lua_checkstack(L, kHookSlots)) return;
     int top = lua_gettop(L);
 
     // tolua keeps one box per class hierarchy in the metatable, with a global one as fallback.

@@ -1,8 +1,10 @@
 #include "runtime/uikit/UIApplication.h"
 
+#include <cctype>
 #include <csignal>
 #include <set>
 
+#include "runtime/foundation/NSNotificationCenter.h"
 #include "runtime/foundation/NSRunLoop.h"
 #include "runtime/uikit/UIApplicationDelegate.h"
 #include "runtime/uikit/UIDevice.h"
@@ -77,6 +79,7 @@ bool UIApplication::stop(int exitCode) {
 void UIApplication::terminate() {
     if (!running_.load() || stopping_.load()) return;
     if (auto d = delegate()) d->willTerminate(*this);
+    postLifeCycle(UIApplicationWillTerminateNotification);
     stop(0);
 }
 
@@ -84,12 +87,14 @@ void UIApplication::simulateResignActive() {
     if (state_ != UIApplicationStateActive) return;
     state_ = UIApplicationStateInactive;
     if (auto d = delegate()) d->willResignActive(*this);
+    postLifeCycle(UIApplicationWillResignActiveNotification);
 }
 
 void UIApplication::simulateBecomeActive() {
     if (state_ != UIApplicationStateInactive) return;
     state_ = UIApplicationStateActive;
     if (auto d = delegate()) d->didBecomeActive(*this);
+    postLifeCycle(UIApplicationDidBecomeActiveNotification);
 }
 
 void UIApplication::simulateEnterBackground() {
@@ -97,17 +102,20 @@ void UIApplication::simulateEnterBackground() {
     simulateResignActive();
     state_ = UIApplicationStateBackground;
     if (auto d = delegate()) d->didEnterBackground(*this);
+    postLifeCycle(UIApplicationDidEnterBackgroundNotification);
 }
 
 void UIApplication::simulateEnterForeground() {
     if (state_ != UIApplicationStateBackground) return;
     state_ = UIApplicationStateInactive;
     if (auto d = delegate()) d->willEnterForeground(*this);
+    postLifeCycle(UIApplicationWillEnterForegroundNotification);
     simulateBecomeActive();
 }
 
 void UIApplication::simulateMemoryWarning() {
     if (auto d = delegate()) d->didReceiveMemoryWarning(*this);
+    postLifeCycle(UIApplicationDidReceiveMemoryWarningNotification);
 }
 
 void UIApplication::simulateLocalNotification(const std::shared_ptr<UILocalNotification>& notification) {
@@ -121,8 +129,66 @@ bool UIApplication::simulateOpenURL(const std::string& url, const std::string& s
     return d->openURL(*this, url, sourceApplication, annotation);
 }
 
+void UIApplication::postLifeCycle(const char* name) {
+    NSNotificationCenter::defaultCenter().postNotificationName(name, weak_from_this().lock());
+}
+
+UIBackgroundTaskIdentifier UIApplication::beginBackgroundTaskWithExpirationHandler(std::function<void()> handler) {
+    if (backgroundTasksDenied_) return UIBackgroundTaskInvalid;
+    UIBackgroundTaskIdentifier id = ++lastBackgroundTask_;
+    backgroundTasks_[id] = std::move(handler);
+    return id;
+}
+
+void UIApplication::endBackgroundTask(UIBackgroundTaskIdentifier task) {
+    backgroundTasks_.erase(task);
+}
+
+void UIApplication::expireBackgroundTasks() {
+    std::vector<UIBackgroundTaskIdentifier> ids;
+    for (const auto& [id, handler] : backgroundTasks_) ids.push_back(id);
+    for (auto id : ids) {
+        auto it = backgroundTasks_.find(id);
+        if (it == backgroundTasks_.end()) continue;  // ended by an earlier handler
+        auto handler = it->second;
+        if (handler) handler();
+    }
+}
+
+namespace {
+std::string schemeOf(const std::string& url) {
+    auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return "";
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme;
+}
+}  // namespace
+
+bool UIApplication::canOpenURL(const std::string& url) const {
+    std::string scheme = schemeOf(url);
+    if (scheme.empty()) return false;
+    auto it = openableSchemes_.find(scheme);
+    if (it != openableSchemes_.end()) return it->second;
+    return scheme == "http" || scheme == "https" || scheme == "itms-services";
+}
+
+bool UIApplication::openURL(const std::string& url) {
+    openedURLs_.push_back(url);
+    return canOpenURL(url);
+}
+
+void UIApplication::setCanOpenScheme(const std::string& scheme, bool canOpen) {
+    openableSchemes_[schemeOf(scheme + ":")] = canOpen;
+}
+
 void UIApplication::reset() {
     if (running_.load()) return;
+    backgroundTasks_.clear();
+    lastBackgroundTask_ = 0;
+    backgroundTasksDenied_ = false;
+    openedURLs_.clear();
+    openableSchemes_.clear();
     delegate_.reset();
     ownedDelegate_.reset();
     state_ = UIApplicationStateInactive;
@@ -158,6 +224,7 @@ int UIApplication::endMain() {
 void UIApplication::launch(const Json::Value& launchOptions) {
     auto d = delegate();
     if (d) d->didFinishLaunchingWithOptions(*this, launchOptions);
+    postLifeCycle(UIApplicationDidFinishLaunchingNotification);
     if (stopping_.load()) return;
     simulateBecomeActive();
 }

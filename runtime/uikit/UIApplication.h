@@ -3,6 +3,7 @@
 #include <json/value.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,20 @@ inline constexpr const char UIApplicationDidChangeStatusBarOrientationNotificati
 inline constexpr const char UIApplicationStatusBarOrientationUserInfoKey[] = "UIApplicationStatusBarOrientationUserInfoKey";
 inline constexpr const char UIApplicationStatusBarOrientationAnimationDurationUserInfoKey[] =
     "UIApplicationStatusBarOrientationAnimationDurationUserInfoKey";
+
+// Posted on the default notification centre, with the application as the sender, right after the delegate's
+// call of the same event.
+inline constexpr const char* UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
+inline constexpr const char* UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+inline constexpr const char* UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+inline constexpr const char* UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* UIApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+inline constexpr const char* UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+inline constexpr const char* UIApplicationDidReceiveMemoryWarningNotification =
+    "UIApplicationDidReceiveMemoryWarningNotification";
+
+using UIBackgroundTaskIdentifier = unsigned long;
+inline constexpr UIBackgroundTaskIdentifier UIBackgroundTaskInvalid = 0;
 
 enum UIApplicationState {
     UIApplicationStateActive = 0,
@@ -83,6 +98,24 @@ class UIApplication : public std::enable_shared_from_this<UIApplication> {
     std::shared_ptr<UIWindow> keyWindow() const { return keyWindow_.lock(); }
     const std::vector<std::shared_ptr<UIWindow>>& windows() const { return windows_; }
 
+    // --- background tasks ---
+    // UIBackgroundTaskInvalid when the system denies one (tests: setBackgroundTasksDenied). The handler runs if
+    // the task expires (tests: expireBackgroundTasks) and must end the task.
+    UIBackgroundTaskIdentifier beginBackgroundTaskWithExpirationHandler(std::function<void()> handler);
+    // Ending twice, or an unknown id, does nothing.
+    void endBackgroundTask(UIBackgroundTaskIdentifier task);
+    std::size_t backgroundTaskCount() const { return backgroundTasks_.size(); }
+    void setBackgroundTasksDenied(bool denied) { backgroundTasksDenied_ = denied; }
+    // Runs the expiry handler of every running task, oldest first.
+    void expireBackgroundTasks();
+
+    // --- URLs opened outside the application: recorded, nothing opens headless ---
+    // True when some application takes the URL's scheme (http, https, itms-services and those set).
+    bool canOpenURL(const std::string& url) const;
+    bool openURL(const std::string& url);
+    const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+    void setCanOpenScheme(const std::string& scheme, bool canOpen);
+
     // --- running ---
     bool isRunning() const { return running_.load(); }
     // Any thread. Ends UIApplicationMain with `exitCode` (what a script's os.exit uses); the delegate hears
@@ -118,8 +151,15 @@ class UIApplication : public std::enable_shared_from_this<UIApplication> {
     void windowDidHide(const std::shared_ptr<UIWindow>& window);
 
   private:
+    void postLifeCycle(const char* name);
+
     std::weak_ptr<UIApplicationDelegate> delegate_;
     std::shared_ptr<UIApplicationDelegate> ownedDelegate_;
+    std::map<UIBackgroundTaskIdentifier, std::function<void()>> backgroundTasks_;
+    UIBackgroundTaskIdentifier lastBackgroundTask_ = 0;
+    bool backgroundTasksDenied_ = false;
+    std::vector<std::string> openedURLs_;
+    std::map<std::string, bool> openableSchemes_;
     UIApplicationState state_ = UIApplicationStateInactive;
     int badgeNumber_ = 0;
     bool statusBarHidden_ = false;

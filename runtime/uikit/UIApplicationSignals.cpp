@@ -1,11 +1,15 @@
 #include "runtime/uikit/UIApplicationSignals.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <thread>
 
 #include "runtime/foundation/NSRunLoop.h"
@@ -13,8 +17,12 @@
 
 namespace {
 
+using SteadyClock = std::chrono::steady_clock;
+
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGUSR1, SIGUSR2};
 constexpr unsigned char kQuit = 0;
+// Not a signal number: tells the reader that a backstop was armed.
+constexpr unsigned char kWake = 0xFF;
 
 // The pipe lives for the whole process: closing it could leave a late handler writing into a reused
 // descriptor.
@@ -24,7 +32,16 @@ struct sigaction g_previous[4];
 std::thread g_reader;
 bool g_installed = false;
 
+std::atomic<int64_t> g_boundMillis{3000};
+// The armed timed end: steady-clock milliseconds at which it is due (0: none) and its signal.
+std::atomic<int64_t> g_backstopAt{0};
+std::atomic<int> g_backstopSignal{0};
+
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the descriptor");
+
+int64_t nowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch()).count();
+}
 
 void onSignal(int signalNumber) {
     int saved = errno;
@@ -36,13 +53,57 @@ void onSignal(int signalNumber) {
     errno = saved;
 }
 
+// A stuck main thread may hold a stream's lock (blocked writing into a full pipe): flush what can be had
+// within a short while, then end regardless.
+void flushStream(FILE* stream) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (ftrylockfile(stream) == 0) {
+            fflush_unlocked(stream);
+            funlockfile(stream);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+[[noreturn]] void endNow(int signalNumber) {
+    flushStream(stdout);
+    flushStream(stderr);
+    _exit(128 + signalNumber);
+}
+
 void readLoop() {
+    int pendingSignal = 0;  // a terminate asked for by a signal and not served yet
+    int64_t pendingDue = 0;
     for (;;) {
+        int64_t due = pendingDue;
+        int dueSignal = pendingSignal;
+        const int64_t armed = g_backstopAt.load();
+        if (armed != 0 && (due == 0 || armed < due)) {
+            due = armed;
+            dueSignal = g_backstopSignal.load();
+        }
+        int timeout = -1;
+        if (due != 0) {
+            const int64_t left = due - nowMillis();
+            if (left <= 0) endNow(dueSignal);
+            timeout = static_cast<int>(left > 60000 ? 60000 : left);
+        }
+        pollfd p{g_pipe[0], POLLIN, 0};
+        const int ready = poll(&p, 1, timeout);
+        if (ready < 0 && errno != EINTR) return;
+        if (ready <= 0) continue;
         unsigned char byte = 0;
         ssize_t n = read(g_pipe[0], &byte, 1);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0 || byte == kQuit) return;
-        int signalNumber = byte;
+        if (byte == kWake) continue;
+        const int signalNumber = byte;
+        if (signalNumber == SIGINT || signalNumber == SIGTERM) {
+            if (pendingSignal != 0) endNow(signalNumber);
+            pendingSignal = signalNumber;
+            pendingDue = nowMillis() + g_boundMillis.load();
+        }
         NSRunLoop::mainRunLoop().post(
             [signalNumber] { UIApplication::sharedApplication()->handleSignal(signalNumber); });
     }
@@ -103,5 +164,26 @@ void UIApplicationSignals::uninstall() {
     } else {
         g_reader.detach();  // cannot be told to end; it only ever posts to the run loop
     }
+    g_backstopAt.store(0);
     g_installed = false;
+}
+
+void UIApplicationSignals::setTerminateBound(double seconds) {
+    if (!(seconds > 0 && seconds <= 600)) return;
+    g_boundMillis.store(static_cast<int64_t>(seconds * 1000));
+}
+
+double UIApplicationSignals::terminateBound() {
+    return static_cast<double>(g_boundMillis.load()) / 1000.0;
+}
+
+void UIApplicationSignals::armTerminateBackstop(double seconds, int signalNumber) {
+    if (!(seconds >= 0 && seconds < 1e9)) return;
+    g_backstopSignal.store(signalNumber);
+    g_backstopAt.store(nowMillis() + static_cast<int64_t>(seconds * 1000) + g_boundMillis.load());
+    // A reader already waiting learns of the new deadline.
+    if (g_pipe[1] >= 0) {
+        unsigned char wake = kWake;
+        [[maybe_unused]] ssize_t n = write(g_pipe[1], &wake, 1);
+    }
 }

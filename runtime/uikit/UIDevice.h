@@ -20,6 +20,11 @@ class UIDevice {
     const std::string& systemName() const { return systemName_; }
     const std::string& model() const { return model_; }
     const std::string& name() const { return name_; }
+    // The machine identifier ("hw.machine"), "x86_64" on this build's simulated device.
+    const std::string& machine() const { return machine_; }
+    void setMachine(std::string machine) { machine_ = std::move(machine); }
+    bool isMultitaskingSupported() const { return multitaskingSupported_; }
+    void setMultitaskingSupported(bool supported) { multitaskingSupported_ = supported; }
 
     // Phone by default; tests set a tablet.
     UIUserInterfaceIdiom userInterfaceIdiom() const { return idiom_; }
@@ -34,4 +39,6 @@ class UIDevice {
     std::string model_ = "iPhone";
     std::string name_ = "iPhone";
     UIUserInterfaceIdiom idiom_ = UIUserInterfaceIdiomPhone;
+    std::string machine_ = "x86_64";
+    bool multitaskingSupported_ = true;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -186,4 +187,74 @@ TEST(BootProcess, OpenedURLsAreHandedInAfterLaunchAndTheTimedEndIsClean) {
     EXPECT_NE(result.output.find("started"), std::string::npos) << result.output;
     EXPECT_TRUE(work.exists("home/Documents") && work.exists("home/Library/Preferences") &&
                 work.exists("home/Library/Caches") && work.exists("home/tmp"));
+}
+
+// A script that never returns to the run loop cannot serve a terminate; the process still ends, with what it
+// wrote flushed and status 128 + signal. QZ_TERMINATE_BOUND shortens the bound for the test.
+TEST(BootProcess, AStuckScriptIsEndedBySignalsAndTheTimedEnd) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;
+        std::vector<int> signals;  // sent once "ready" is seen
+        std::vector<int> expectCodes;
+    };
+    // Two different signals, since two of one kind sent at once may arrive as one; the one handled second
+    // gives the status.
+    const Case cases[] = {
+        {"second signal ends at once", {}, {SIGTERM, SIGINT}, {128 + SIGINT, 128 + SIGTERM}},
+        {"one terminate not served within the bound", {}, {SIGTERM}, {128 + SIGTERM}},
+        {"timed end not served", {"--seconds", "0.2"}, {}, {128 + SIGALRM}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work;
+        ASSERT_TRUE(work.write("bundle/scripts/main.lua",
+                               "print('ready') io.stdout:flush() io.write('unflushed') while true do end\n"));
+        setenv("QZ_TERMINATE_BOUND", c.signals.size() == 2 ? "600" : "0.3", 1);
+        size_t sent = 0;
+        auto result = runHost(work.file("bundle"), work.file("home"), c.extra, 30, [&](int pid, const std::string& out) {
+            while (sent < c.signals.size() && out.find("ready\n") != std::string::npos) kill(pid, c.signals[sent++]);
+        });
+        unsetenv("QZ_TERMINATE_BOUND");
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_NE(std::find(c.expectCodes.begin(), c.expectCodes.end(), result.exitCode), c.expectCodes.end())
+            << result.exitCode << "\n" << result.output;
+        EXPECT_NE(result.output.find("ready\nunflushed"), std::string::npos) << result.output;
+    }
+}
+
+// The engine's application object and control buttons, made by the script or read from a scene file.
+TEST(BootProcess, ScriptsReachTheApplicationAndControlButtons) {
+    TempDir work;
+    ASSERT_TRUE(work.write("home/Library/Preferences/standardUserDefaults.json", R"({"AppleLanguages": ["zh-Hant"]})"));
+    // Root CCNode with one CCControlButton child of tag 7.
+    const std::string scene = std::string("QZSF\x01\x03", 6) + "\x06" + "CCNode" + "\x0f" + "CCControlButton" + "\x03" +
+                              "tag" + std::string("\x00\x00\x01", 3) + std::string("\x01\x01\x06\x02\x00\x0e\x00", 7);
+    ASSERT_TRUE(work.write("bundle/scenes/main.qzsf", scene));
+    ASSERT_TRUE(work.write("bundle/ccbResources/tongyong/tongyong_hongdian.png", "not a picture"));
+    ASSERT_TRUE(work.write("bundle/scripts/main.lua", R"(
+local app = CCApplication:sharedApplication()
+print("language=" .. app:getCurrentLanguage() .. "," .. kLanguageChineseTW)
+print("platform=" .. app:getTargetPlatform() .. "," .. kTargetIphone)
+local made = CCControlButton:create()
+local titled = CCControlButton:create("OK", "Helvetica", 20)
+made:setButtonState(CCControlStateDisabled)
+titled:setRedPointEnabled(true, 3, 4)
+print("made=" .. tolua.type(made) .. "," .. tolua.type(titled))
+local proxy = CCBProxy:create()
+local root = proxy:readCCBFromFile("scenes/main.qzsf", proxy:createCCBReader(), true)
+local button = root:getChildByTag(7)
+button:setButtonState(CCControlStateSelected)
+button:setRedPointEnabled(false)
+print("read=" .. tolua.type(root) .. "," .. tolua.type(button) .. "," .. proxy:getNodeTypeName(button) .. "," .. button:getTag())
+print("missing=" .. tostring(proxy:readCCBFromFile("scenes/none.qzsf", proxy:createCCBReader())))
+os.exit(0)
+)"));
+    auto result = runHost(work.file("bundle"), work.file("home"));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("language=13,13\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("platform=4,4\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("made=CCControlButton,CCControlButton\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("read=CCNode,CCControlButton,CCControlButton,7\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("missing=nil\n"), std::string::npos) << result.output;
 }

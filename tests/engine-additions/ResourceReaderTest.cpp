@@ -77,7 +77,8 @@ TEST_F(ResourceReaderTest, ReaderDeciphersTaggedFilesAndPassesOthersThrough) {
     EXPECT_EQ(read("tagged.bin"), binary);
     EXPECT_EQ(read(dir.file("tagged.bin")), binary);  // absolute names too
     EXPECT_EQ(read("short"), sign.substr(0, 1));
-    for (const char* failing : {"missing", "empty", "tagged-empty", "not-deciphering", ""})
+    EXPECT_EQ(read("tagged-empty"), "");  // empty text, not a failure
+    for (const char* failing : {"missing", "empty", "not-deciphering", ""})
         EXPECT_EQ(read(failing), std::nullopt) << failing;
     EXPECT_EQ(WqHelperFunc::getFileData(nullptr, "rb", nullptr), nullptr);
 }
@@ -280,8 +281,10 @@ TEST_F(ResourceReaderTest, ScriptFormGivesTheWholeContentOnTheCallingState) {
     const std::string binary("a\0b", 3);
     put("tagged.bin", binary, true);
     put("plain.txt", "hello");
+    put("tagged-empty", "", true);
     EXPECT_EQ(eval("WqHelperFunc:getFileData('missing.bin')"), "nil");
     EXPECT_EQ(eval("WqHelperFunc:getFileData('plain.txt')"), "hello");
+    EXPECT_EQ(eval("WqHelperFunc:getFileData('tagged-empty') == ''"), "true");
     EXPECT_EQ(eval("#WqHelperFunc:getFileData('tagged.bin')"), "3");
     EXPECT_EQ(eval("WqHelperFunc:getFileData('tagged.bin') == 'a\\0b'"), "true");
     // From a coroutine, with values of its own below the call.

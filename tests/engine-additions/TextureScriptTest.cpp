@@ -46,4 +46,31 @@ TEST_F(TextureScriptTest, ScriptsRegisterFormatsAndLoadAsynchronously) {
     EXPECT_NE(run("CCTextureCache:sharedTextureCache():setTexturesPixelForMat('icons/a.png')"), "");
 }
 
+// A cached texture answers inside the call; made from a coroutine, that answer must not free the coroutine
+// (held only by the frame of coroutine.resume) nor drop anything the coroutine holds.
+TEST_F(TextureScriptTest, ACachedTextureAnsweredInsideACoroutineLeavesItRunning) {
+    ASSERT_EQ(run("CCTextureCache:sharedTextureCache():addImageAsync('icons/a.png', function() loaded = true end, 0)"),
+              "");
+    ASSERT_TRUE(waitFor("loaded == true"));
+    ASSERT_EQ(run(R"(
+        weak = setmetatable({}, {__mode = "k"})
+        weak[coroutine.create(function(tag)
+            local mine = {"kept"}
+            CCTextureCache:sharedTextureCache():addImageAsync("icons/a.png", function(event, texture)
+                collectgarbage("collect")
+                answered = event .. ":" .. tostring(next(weak) ~= nil)
+            end, 0)
+            collectgarbage("collect")
+            local more = coroutine.yield(mine[1] .. tag)
+            return more
+        end)] = true
+        local ok, first = coroutine.resume(next(weak), "!")
+        local ok2, second = coroutine.resume(next(weak), "done")
+        result = tostring(ok) .. " " .. tostring(first) .. " " .. tostring(ok2) .. " " .. tostring(second)
+    )"),
+              "");
+    EXPECT_EQ(eval("answered"), "addImageAsync:true");
+    EXPECT_EQ(eval("result"), "true kept! true done");
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -326,6 +327,166 @@ TEST_F(AsynDownloadScriptTest, CompletenessNeedsAKnownSize) {
     EXPECT_EQ(bytes, dir.read("o.bin"));
 }
 
+TEST_F(AsynDownloadScriptTest, EachRunUsesOnlyTheSizeItsOwnProbeLearned) {
+    // The object first fetches a package whose size the probe learns, then another one whose server refuses
+    // the probe: the earlier size must not judge the new package.
+    FileOptions noHead;
+    noHead.refuseHead = true;
+    const std::string next = patternBytes(1000, 3);
+    peer.addFile("/next.bin", next, noHead);
+    int i = 0;
+    for (std::size_t earlier : {500u, 2000u}) {
+        SCOPED_TRACE(earlier);
+        const std::string first = "/first" + std::to_string(i) + ".bin";
+        const std::string name = "dl" + std::to_string(i++);
+        peer.addFile(first, patternBytes(earlier));
+        ::unlink(dir.file("next.bin").c_str());
+        run("events = {}");
+        start(peer.url(first), name.c_str());
+        ASSERT_TRUE(waitForClosing());
+        ASSERT_EQ(Strings{"success"}, outcome());
+
+        setGlobal("URL2", peer.url("/next.bin"));
+        run("events = {} " + name + ":setPackageUrl(URL2) " + name + ":startDownLoad()");
+        ASSERT_TRUE(waitForClosing());
+        EXPECT_EQ(Strings{"success"}, outcome());
+        EXPECT_EQ(next, dir.read("next.bin"));
+    }
+}
+
+TEST_F(AsynDownloadScriptTest, RangeRefusalProvesACompleteFileOfUnknownSize) {
+    const std::string bytes = patternBytes(1000);
+    const std::string zip = ZipBuilder().file("in.txt", "unpacked").bytes();
+    FileOptions noHead;
+    noHead.refuseHead = true;
+    FileOptions noLength;  // the probe is answered, but without a length
+    noLength.framing = FileOptions::Framing::Chunked;
+    peer.addFile("/h.bin", bytes, noHead);
+    peer.addFile("/c.bin", bytes, noLength);
+    peer.addFile("/h.zip", zip, noHead);
+    const std::string n = std::to_string(bytes.size());
+    const std::string z = std::to_string(zip.size());
+    struct Case {
+        const char* name;
+        std::string content;
+        Strings events;
+    } cases[] = {
+        {"h.bin", bytes, {"fileAlreadyDownload_" + n + "_" + n, "success"}},
+        {"c.bin", bytes, {"fileAlreadyDownload_" + n + "_" + n, "success"}},
+        {"h.zip", zip, {"fileAlreadyDownload_" + z + "_" + z, "uncompress", "success"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string object = std::string("dl_") + c.name[0] + c.name[2];
+        ASSERT_TRUE(dir.write(c.name, c.content));
+        run("events = {}");
+        start(peer.url(std::string("/") + c.name), object.c_str());
+        ASSERT_TRUE(waitForClosing());
+        EXPECT_EQ(c.events, events());
+        if (c.content == zip) {
+            EXPECT_EQ("unpacked", dir.read("in.txt"));
+            continue;
+        }
+        EXPECT_EQ(c.content, dir.read(c.name));
+        // And again: a complete file stays complete, start after start.
+        run("events = {} " + object + ":startDownLoad()");
+        ASSERT_TRUE(waitForClosing());
+        EXPECT_EQ(c.events, events());
+        EXPECT_EQ(c.content, dir.read(c.name));
+    }
+
+    // A refusal that does not name the local size proves nothing: the file is reset, as for a 200.
+    for (const char* range : {"", "bytes */1200"}) {
+        SCOPED_TRACE(range);
+        peer.addHandler("/u.bin", [bytes, range = std::string(range)](const HttpRequest& r) {
+            HttpResponse response;
+            if (r.method == "HEAD") {
+                response.status = 405;
+            } else if (r.hasHeader("Range")) {
+                response.status = 416;
+                if (!range.empty()) {
+                    response.headers = {{"Content-Range", range}};
+                }
+            } else {
+                response.body = bytes;
+            }
+            return response;
+        });
+        ASSERT_TRUE(dir.write("u.bin", bytes));
+        run("events = {}");
+        start(peer.url("/u.bin"), "dl_u");
+        ASSERT_TRUE(waitForClosing());
+        EXPECT_EQ(Strings{"errorNetwork"}, outcome());
+        EXPECT_EQ(std::string(), dir.read("u.bin"));
+        run("events = {} dl_u:startDownLoad()");
+        ASSERT_TRUE(waitForClosing());
+        EXPECT_EQ(Strings{"success"}, outcome());
+        EXPECT_EQ(bytes, dir.read("u.bin"));
+    }
+}
+
+TEST_F(AsynDownloadScriptTest, RangeAnswerWithoutItsContentRangeResetsTheFile) {
+    const std::string bytes = patternBytes(1000);
+    struct Case {
+        const char* name;
+        std::string contentRange;
+        std::string body;
+    } cases[] = {
+        {"missing", "", bytes.substr(600)},
+        {"wrong start", "bytes 0-999/1000", bytes},
+        {"not a byte range", "pages 600-999/1000", bytes.substr(600)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.addHandler("/r.bin", [&bytes, c](const HttpRequest& r) {
+            HttpResponse response;
+            if (r.method == "HEAD") {
+                response.status = 405;  // size unknown: only the answer to the range can tell
+            } else if (r.hasHeader("Range")) {
+                response.status = 206;
+                if (!c.contentRange.empty()) {
+                    response.headers = {{"Content-Range", c.contentRange}};
+                }
+                response.body = c.body;
+            } else {
+                response.body = bytes;
+            }
+            return response;
+        });
+        ASSERT_TRUE(dir.write("r.bin", bytes.substr(0, 600)));
+        run("events = {}");
+        start(peer.url("/r.bin"));
+        ASSERT_TRUE(waitForClosing());
+        EXPECT_EQ(Strings{"errorNetwork"}, outcome());
+        EXPECT_EQ(std::string(), dir.read("r.bin"));
+
+        run("events = {} dl:startDownLoad()");
+        ASSERT_TRUE(waitForClosing());
+        EXPECT_EQ(Strings{"success"}, outcome());
+        EXPECT_EQ(bytes, dir.read("r.bin"));
+    }
+}
+
+TEST_F(AsynDownloadScriptTest, SizeBeyondThe32BitRuleEndsTheRun) {
+    // 2^32 + 1000 would wrap to 1000, the size of the partial file on disk.
+    const std::string bytes = patternBytes(1000);
+    peer.addHandler("/huge.bin", [&bytes](const HttpRequest& r) {
+        HttpResponse response;
+        if (r.method == "HEAD") {
+            response.headers = {{"Content-Length", "4294968296"}};
+        } else {
+            response.body = bytes;
+        }
+        return response;
+    });
+    ASSERT_TRUE(dir.write("huge.bin", bytes));
+    start(peer.url("/huge.bin"));
+    ASSERT_TRUE(waitForClosing());
+    EXPECT_EQ(Strings{"errorNetwork"}, events());
+    EXPECT_EQ(0u, peer.requestCount("GET"));
+    EXPECT_EQ(bytes, dir.read("huge.bin"));
+}
+
 TEST_F(AsynDownloadScriptTest, ServerClosingEarlyLeavesAResumablePartial) {
     const std::string bytes = patternBytes(1000);
     FileOptions cut;
@@ -487,6 +648,36 @@ TEST_F(AsynDownloadScriptTest, BadArchivesNeverWriteOutsideTheFolder) {
         EXPECT_FALSE(parent.exists(folder + path));  // the archive is removed after every unpack
     }
     EXPECT_EQ("deep", parent.read("in3/" + longName));
+}
+
+TEST_F(AsynDownloadScriptTest, EntriesThatCannotBeTrustedFailTheUnpack) {
+    ZipBuilder shorter;  // declares more bytes than its data holds, with a wrong CRC
+    shorter.file("first.txt", "1")
+        .entry(
+            {"short.txt", "only a few bytes", ZipBuilder::Method::Deflated, 0x12345678u, std::nullopt, 4096});
+    ZipBuilder self;  // an entry in the package's own place would be deleted with the archive
+    self.file("first.txt", "1").file("self.zip", "inner").file("after.txt", "2");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* absent;
+    } cases[] = {
+        {"short.zip", shorter.bytes(), "short.txt"},
+        {"self.zip", self.bytes(), "after.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.addFile(std::string("/pkg/") + c.name, c.bytes);
+        run("events = {}");
+        start(peer.url(std::string("/pkg/") + c.name));
+        ASSERT_TRUE(waitForClosing());
+        EXPECT_EQ((Strings{"uncompress", "errorUncompress"}), outcome());
+        EXPECT_FALSE(dir.exists(c.absent));
+        EXPECT_FALSE(dir.exists(c.name))
+            << "the archive goes after a failed unpack, no entry takes its place";
+        EXPECT_EQ("1", dir.read("first.txt"));
+        ASSERT_EQ(0, ::unlink(dir.file("first.txt").c_str()));
+    }
 }
 
 TEST_F(AsynDownloadScriptTest, QueryTextDecidesTheNameAndTheArchiveFlag) {

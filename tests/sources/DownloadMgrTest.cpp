@@ -403,8 +403,10 @@ TEST_F(DownloadMgrScriptTest, EntryNamedLikeItsArchiveSurvivesTheArchivesRemoval
 }
 
 TEST_F(DownloadMgrScriptTest, FailedUnpackEndsTheBatchAndKeepsTheArchive) {
-    ZipBuilder noFolder, slipUp, slipAbsolute, badCrc;
+    ZipBuilder noFolder, slipUp, slipAbsolute, badCrc, shorter;
     noFolder.file("e/x.txt", "needs a folder entry");
+    shorter.entry(
+        {"s.txt", "fewer bytes than declared", ZipBuilder::Method::Stored, 0x12345678u, std::nullopt, 4096});
     slipUp.file("ok.txt", "ok").file("../escaped.txt", "out");
     slipAbsolute.file(home.file("absolute.txt"), "out");
     badCrc.corruptCrc("c.txt", "corrupt");
@@ -420,6 +422,7 @@ TEST_F(DownloadMgrScriptTest, FailedUnpackEndsTheBatchAndKeepsTheArchive) {
         {"entry climbing out", slipUp.bytes(), {"escaped.txt"}},
         {"absolute entry", slipAbsolute.bytes(), {"absolute.txt"}},
         {"corrupt entry", badCrc.bytes(), {"murloDL/c.txt"}},
+        {"entry shorter than declared", shorter.bytes(), {"murloDL/s.txt"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -439,6 +442,29 @@ TEST_F(DownloadMgrScriptTest, FailedUnpackEndsTheBatchAndKeepsTheArchive) {
         }
         run("mgr:delectMgr() mgr = DownloadMgr:shared() mgr:registerScriptHandler(record)");
     }
+}
+
+TEST_F(DownloadMgrScriptTest, DirectoryEntryWhoseFolderCannotBeMadeIsPassedOver) {
+    // A plain file stands where the archive wants a folder.
+    ASSERT_TRUE(home.write("murloDL/blocked", "a file"));
+    peer.addFile("/pass.zip",
+                 ZipBuilder().folder("blocked/").folder("blocked/deeper/").file("ok.txt", "ok").bytes());
+    peer.addFile("/under.zip", ZipBuilder().folder("blocked/").file("blocked/x.txt", "x").bytes());
+    add(peer.url("/pass.zip"), "", "pass.zip");
+    run("mgr:startDownloadZip()");
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(Strings{"succeed"}, nonProgress());
+    EXPECT_EQ("ok", home.read("murloDL/ok.txt"));
+    EXPECT_EQ("a file", home.read("murloDL/blocked"));
+    EXPECT_FALSE(home.exists("murloDL/pass.zip"));
+
+    // A file under that folder still fails when it is opened.
+    run("events = {}");
+    add(peer.url("/under.zip"), "", "under.zip");
+    run("mgr:startDownloadZip()");
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(0u, countOf(events(), "succeed"));
+    EXPECT_TRUE(home.exists("murloDL/under.zip"));
 }
 
 TEST(DownloadMgrProgressRule, OnlyAChangedValueIsReported) {

@@ -1,6 +1,5 @@
 // The connection worker and its manager against a real loopback peer: statuses, frames both ways, the
 // ends of a connection and the order of workers across reconnects.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "runtime/engine/CCLog.h"
+#include "runtime/foundation/HttpTransfer.h"
 #include "runtime/foundation/NSRunLoop.h"
 #include "sources/TcpMgr.h"
 #include "sources/TcpThread.h"
@@ -21,8 +21,7 @@ namespace {
 class TcpLinkTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        static bool once = (curl_global_init(CURL_GLOBAL_ALL), true);
-        (void)once;
+        qz::http::globalInit();
     }
 
     void SetUp() override {

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "runtime/lua/tolua_fix.h"
+#include "sources/NullUnionInterface.h"
 #include "sources/UnionInterfaceMgr.h"
 #include "sources/UnionInterfaceMgr_luabinding.h"
 #include "tests/sources/UnionInterfaceRecorder.h"
@@ -224,6 +225,21 @@ TEST_F(UnionInterfaceMgrScript, TheScriptObjectIsTheOneNativeManager) {
     lua_settop(L, 0);
     ASSERT_TRUE(run("m = nil; collectgarbage('collect')"));
     EXPECT_EQ(UnionInterfaceMgr::getInstance()->retainCount(), 1u);
+}
+
+// The do-nothing implementation never calls back, so it keeps none of the handlers it is given: every script
+// function handed to it can be collected.
+TEST_F(UnionInterfaceMgrScript, TheDoNothingImplementationReleasesEveryHandler) {
+    NullUnionInterface nothing;
+    install(&nothing);
+    ASSERT_TRUE(run("kept = setmetatable({}, {__mode = 'k'}) "
+                    "local function give() local g = function() end; kept[g] = true; return g end "
+                    "for i = 1, 200 do "
+                    "  m:takeHeartbeat(give(), 'beat') m:initSDK(give()) m:openLogin(give()) "
+                    "  m:openWindows(give()) m:updateLevel(give()) "
+                    "end "
+                    "collectgarbage('collect')"));
+    EXPECT_EQ(eval("next(kept)"), "nil");
 }
 
 TEST(UnionInterfaceMgr, SetInterfacePrintsReplacesAndTakesNoOwnership) {

@@ -253,9 +253,9 @@ TEST_F(VoiceMgrTest, ConversionsReportInTheirOwnSenses) {
     EXPECT_EQ(eval("mgr:wav2amr('short.wav', 'short.amr')"), "true") << "true: nothing was encoded";
     EXPECT_EQ(dir.read("voice/short.amr"), "#!AMR\n");
     EXPECT_EQ(eval("mgr:wav2amr('two.wav', 'two.amr')"), "false");
-    EXPECT_EQ(dir.read("voice/two.amr")->size(), 70u);
+    EXPECT_EQ(dir.read("voice/two.amr").value_or("").size(), 70u);
     EXPECT_EQ(eval("mgr:amr2wav('magic.amr', 'magic.wav')"), "true") << "true: a frame was decoded";
-    EXPECT_EQ(dir.read("voice/magic.wav")->size(), 368u);
+    EXPECT_EQ(dir.read("voice/magic.wav").value_or("").size(), 368u);
     EXPECT_EQ(eval("mgr:amr2wav('bogus.amr', 'bogus.wav')"), "false");
     EXPECT_FALSE(dir.exists("voice/bogus.wav"));
     EXPECT_EQ(eval("mgr:wav2amr('absent.wav', 'absent.amr')"), "true");
@@ -473,8 +473,8 @@ TEST(VoiceDownloadPath, FollowsTheLastTwoSegmentsOfTheUrl) {
 }
 
 TEST_F(VoiceMgrTest, DeletingRemovesOnlyTheVoiceFilesOfTheFolder) {
-    for (const char* name : {"voice/a.amr", "voice/b.WAV", "voice/c.amr.part123456", "voice/notes.txt",
-                             "voice/sub/d.amr", "voicee.amr", "outside.amr"}) {
+    for (const char* name : {"voice/a.amr", "voice/b.WAV", "voice/c.amr.part123456", "voice/.voicepart-77-3",
+                             "voice/notes.txt", "voice/sub/d.amr", "voicee.amr", "outside.amr"}) {
         ASSERT_TRUE(dir.write(name, "x"));
     }
     ASSERT_EQ(symlink(dir.file("outside.amr").c_str(), dir.file("voice/link.amr").c_str()), 0);
@@ -516,9 +516,76 @@ TEST_F(VoiceMgrTest, TheRecorderFollowsAChangedFolder) {
     ASSERT_TRUE(run("mgr:prepar(SECOND)"));
     recordFor(4);
     EXPECT_EQ(eval("stopped"), "true");
-    EXPECT_EQ(dir.read("voice/recording.wav")->size(), 44u + 24000u) << "the first recording stays";
-    EXPECT_EQ(dir.read("second/recording.wav")->size(), 44u + 32000u);
-    EXPECT_EQ(dir.read("second/recording.amr")->size(), 6u + 200u * 32u);
+    EXPECT_EQ(dir.read("voice/recording.wav").value_or("").size(), 44u + 24000u)
+        << "the first recording stays";
+    EXPECT_EQ(dir.read("second/recording.wav").value_or("").size(), 44u + 32000u);
+    EXPECT_EQ(dir.read("second/recording.amr").value_or("").size(), 6u + 200u * 32u);
+}
+
+// A folder prepared while recording applies from the next recording: the running one, its length and its
+// conversion all stay in the folder where it started.
+TEST_F(VoiceMgrTest, ARecordingInProgressFinishesInTheFolderItStartedIn) {
+    ASSERT_TRUE(dir.makeFolder("second"));
+    setGlobal("SECOND", dir.file("second/"));
+    ASSERT_TRUE(run("began = mgr:beginRecord()"));
+    NSRunLoop::mainRunLoop().advance(3.0);
+    ASSERT_TRUE(run("mgr:prepar(SECOND)"));
+    NSRunLoop::mainRunLoop().advance(1.5);
+    ASSERT_TRUE(run("stopped = mgr:stopRecord()"));
+    EXPECT_EQ(eval("began"), "true");
+    EXPECT_EQ(eval("stopped"), "true");
+    EXPECT_EQ(eval("mgr:getRecrodDuration()"), "4.5");
+    EXPECT_EQ(dir.read("voice/recording.wav").value_or("").size(), 44u + 36000u) << "all 4.5 s were kept";
+    EXPECT_EQ(dir.read("voice/recording.amr").value_or("").size(), 6u + 225u * 32u);
+    EXPECT_EQ(entries(dir.file("second")), std::vector<std::string>{});
+    EXPECT_EQ(eval("mgr:getVoiceDownPath()"), dir.file("second/"));
+
+    recordFor(3);
+    EXPECT_EQ(eval("stopped"), "true");
+    EXPECT_EQ(dir.read("second/recording.wav").value_or("").size(), 44u + 24000u)
+        << "the next recording is in the new folder";
+    EXPECT_EQ(dir.read("second/recording.amr").value_or("").size(), 6u + 150u * 32u);
+    EXPECT_EQ(dir.read("voice/recording.wav").value_or("").size(), 44u + 36000u);
+}
+
+// Names as long as the file system allows (255 bytes) convert and download: the files being written carry
+// short names of their own until they are complete.
+TEST_F(VoiceMgrTest, VoiceNamesOfTheLongestLengthConvertAndDownload) {
+    const std::string wav = std::string(251, 'w') + ".wav";
+    const std::string amr = std::string(251, 'a') + ".amr";
+    const std::string back = std::string(251, 'b') + ".wav";
+    ASSERT_TRUE(dir.write("voice/" + wav, wav8(tone(0.2))));
+    setGlobal("WAV", wav);
+    setGlobal("AMR", amr);
+    setGlobal("BACK", back);
+    EXPECT_EQ(eval("mgr:wav2amr(WAV, AMR)"), "false") << "false: frames were written";
+    EXPECT_EQ(dir.read("voice/" + amr).value_or("").size(), 6u + 10u * 32u);
+    EXPECT_EQ(eval("mgr:amr2wav(AMR, BACK)"), "true");
+    EXPECT_EQ(dir.read("voice/" + back).value_or("").size(), 48u + 10u * 320u);
+
+    const std::string last = std::string(248, 'd');  // the voice name: "s_" + last + ".amr", 254 bytes
+    peer.addFile("/s/" + last, "#!AMR\n");
+    download(peer.url("/s/" + last), dir.file("voice/"));
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(event(1, "name"), "success");
+    EXPECT_EQ(dir.read("voice/s_" + last + ".amr"), "#!AMR\n");
+    EXPECT_EQ(entries(dir.file("voice")).size(), 4u) << "nothing left beside the voice files";
+}
+
+// An answer cut off half-way, though its status was 200, is a failure and logged as one.
+TEST_F(VoiceMgrTest, ACutRecognitionAnswerIsLoggedAsAFailure) {
+    VoiceTransferSettings settings = VoiceMgr::transferSettings();
+    settings.timeoutSeconds = 1;
+    VoiceMgr::setTransferSettings(settings);
+    peer.addHandler("/cut", [](const HttpRequest&) {
+        return HttpResponse{200, {{"Content-Length", "100"}}, "the first words"};
+    });
+    ASSERT_TRUE(dir.write("voice/ok.amr", "#!AMR\n"));
+    upload(peer.url("/cut"), dir.file("voice/ok.amr"));
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(event(1, "name"), "fail");
+    EXPECT_EQ(event(1, "respData"), kFailText);
+    EXPECT_TRUE(logged("返回码不为200"));
 }
 
 TEST_F(VoiceMgrTest, AnAudioSessionThatFailsStopsRecording) {

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -172,6 +173,40 @@ TEST_F(ZipUnpackerTest, BadCrcFailsAndKeepsTheOlderCopy) {
         EXPECT_EQ(dir.read("out/first.txt"), "1");
     }
     EXPECT_EQ(listing(), (std::vector<std::string>{"out", "out/first.txt", "out/script.lua", "pkg.zip"}));
+}
+
+TEST_F(ZipUnpackerTest, EntryWhoseDataDoesNotMatchItsDeclaredSizeFails) {
+    using Method = ZipBuilder::Method;
+    const std::string data = "twenty bytes of data";
+    const std::string head = data.substr(0, 10);
+    auto crcOf = [](const std::string& s) {
+        return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), s.size()));
+    };
+    struct Case {
+        const char* name;
+        Method method;
+        std::uint64_t declared;
+        std::uint32_t crc;
+    };
+    const Case cases[] = {
+        // Fewer bytes than declared: the reader stops short of the size and never checks the CRC.
+        {"stored, shorter, wrong CRC", Method::Stored, 4096, 0x12345678u},
+        {"deflated, shorter, wrong CRC", Method::Deflated, 4096, 0x12345678u},
+        {"deflated, shorter, CRC of the data", Method::Deflated, 4096, crcOf(data)},
+        // More stored bytes than declared, the CRC matching the declared part.
+        {"stored, longer, CRC of the declared part", Method::Stored, head.size(), crcOf(head)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(dir.write("out/s.txt", "old good copy"));
+        ZipBuilder zip;
+        zip.file("first.txt", "1").entry({"s.txt", data, k.method, k.crc, std::nullopt, k.declared});
+        auto out = unpack(zip);
+        EXPECT_EQ(out.result, Result::CorruptEntry) << out.error;
+        EXPECT_EQ(out.entry, "s.txt");
+        EXPECT_EQ(dir.read("out/s.txt"), "old good copy");
+        EXPECT_EQ(listing(), (std::vector<std::string>{"out", "out/first.txt", "out/s.txt", "pkg.zip"}));
+    }
 }
 
 TEST_F(ZipUnpackerTest, NonZipAndDamagedArchivesAreReported) {

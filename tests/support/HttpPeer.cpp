@@ -228,6 +228,44 @@ class Reader {
     std::string data_;
 };
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecodedOrRaw(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size() || hexDigit(text[i + 1]) < 0 || hexDigit(text[i + 2]) < 0) return text;
+        out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+        i += 2;
+    }
+    return out;
+}
+
+HttpHeaders splitQuery(const std::string& query) {
+    HttpHeaders items;
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        const std::string piece = query.substr(start, end - start);
+        if (!piece.empty()) {
+            const std::size_t eq = piece.find('=');
+            items.emplace_back(percentDecodedOrRaw(piece.substr(0, eq)),
+                               eq == std::string::npos ? std::string() : percentDecodedOrRaw(piece.substr(eq + 1)));
+        }
+        start = end + 1;
+    }
+    return items;
+}
+
 bool parseHead(const std::string& head, HttpRequest& req) {
     std::size_t lineEnd = head.find("\r\n");
     const std::string requestLine = head.substr(0, lineEnd);
@@ -241,6 +279,7 @@ bool parseHead(const std::string& head, HttpRequest& req) {
     const std::size_t q = req.target.find('?');
     req.path = req.target.substr(0, q);
     if (q != std::string::npos) req.query = req.target.substr(q + 1);
+    req.queryItems = splitQuery(req.query);
     // Absolute-form targets (through a proxy) are reduced to their path.
     if (req.path.rfind("http://", 0) == 0 || req.path.rfind("https://", 0) == 0) {
         const std::size_t slash = req.path.find('/', req.path.find("//") + 2);
@@ -346,6 +385,16 @@ struct Route {
 
 }  // namespace
 
+std::string HttpRequest::queryValue(const std::string& name) const {
+    for (const auto& [k, v] : queryItems)
+        if (k == name) return v;
+    return {};
+}
+std::size_t HttpRequest::queryCount(const std::string& name) const {
+    return static_cast<std::size_t>(
+        std::count_if(queryItems.begin(), queryItems.end(), [&](const auto& item) { return item.first == name; }));
+}
+
 std::string HttpRequest::header(const std::string& name) const {
     return headerOf(headers, name);
 }
@@ -391,6 +440,7 @@ struct HttpPeer::State {
     bool serveFile(Connection& c, const HttpRequest& req, const Route& route, bool keepAlive);
     bool sendResponse(Connection& c, const HttpRequest& req, int status, HttpHeaders headers,
                       const std::string& body, bool keepAlive);
+    bool deliver(Connection& c, const HttpRequest& req, HttpResponse r, bool keepAlive);
     bool stall(Connection& c);
     bool pause(std::chrono::milliseconds d);
     void countBody(std::size_t n) {
@@ -426,7 +476,7 @@ bool HttpPeer::State::start() {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    addr.sin_port = htons(static_cast<uint16_t>(options.port));
     if (::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         ::listen(listenFd, 64) != 0) {
         error = std::string("bind/listen: ") + std::strerror(errno);
@@ -596,8 +646,7 @@ bool HttpPeer::State::handleRequest(Connection& c, const HttpRequest& req) {
         case Route::Kind::Redirect:
             return sendResponse(c, req, route.status, {{"Location", route.location}}, {}, keepAlive);
         case Route::Kind::Response:
-            return sendResponse(c, req, route.response.status, route.response.headers, route.response.body,
-                                keepAlive);
+            return deliver(c, req, route.response, keepAlive);
         case Route::Kind::Handler: {
             HttpResponse r{500, {{"Content-Type", "text/html"}}, htmlPage(500)};
             // A throwing handler must not take the peer's thread (and the test process) down with it.
@@ -605,7 +654,7 @@ bool HttpPeer::State::handleRequest(Connection& c, const HttpRequest& req) {
                 if (route.handler) r = route.handler(req);
             } catch (...) {
             }
-            return sendResponse(c, req, r.status, std::move(r.headers), r.body, keepAlive);
+            return deliver(c, req, std::move(r), keepAlive);
         }
         case Route::Kind::File:
             return serveFile(c, req, route, keepAlive);
@@ -636,6 +685,13 @@ bool HttpPeer::State::sendResponse(Connection& c, const HttpRequest& req, int st
         countBody(body.size());
     }
     return c.write(out) && keepAlive;
+}
+
+bool HttpPeer::State::deliver(Connection& c, const HttpRequest& req, HttpResponse r, bool keepAlive) {
+    if (r.delivery == HttpResponse::Delivery::CloseUnanswered) return false;
+    if (r.delivery == HttpResponse::Delivery::StallUntilRelease && !stall(c)) return false;
+    if (r.delay.count() > 0 && !pause(r.delay)) return false;
+    return sendResponse(c, req, r.status, std::move(r.headers), r.body, keepAlive);
 }
 
 bool HttpPeer::State::stall(Connection& c) {
@@ -894,6 +950,11 @@ std::size_t HttpPeer::bodyBytesSent() const {
 std::size_t HttpPeer::connectionsAccepted() const {
     std::lock_guard<std::mutex> lk(state_->mu);
     return state_->accepted;
+}
+
+std::size_t HttpPeer::connectionsEnded() const {
+    std::lock_guard<std::mutex> lk(state_->mu);
+    return state_->accepted - state_->active;
 }
 
 }  // namespace qz::test

@@ -22,11 +22,17 @@ struct HttpRequest {
     std::string target;  // as sent: path plus "?" and query
     std::string path;    // target up to "?"
     std::string query;   // after "?", without it; empty when absent
+    // The query split at "&" and the first "=", each part percent-decoded once ("+" stays), in order, duplicates
+    // kept; a part with a bad escape stays as sent. Decoded by the peer itself, never by the code under test.
+    HttpHeaders queryItems;
     std::string version;
     HttpHeaders headers;  // in order, names as sent
     std::string body;     // decoded when it came chunked
     bool secure = false;  // arrived over TLS
 
+    // First value of the query parameter (exact name); empty when absent.
+    std::string queryValue(const std::string& name) const;
+    std::size_t queryCount(const std::string& name) const;
     // First value of the header, name compared without case; empty when absent.
     std::string header(const std::string& name) const;
     bool hasHeader(const std::string& name) const;
@@ -36,6 +42,10 @@ struct HttpResponse {
     int status = 200;
     HttpHeaders headers;  // Content-Length is added unless given (or Transfer-Encoding is)
     std::string body;
+    // How the answer goes out: at once, held until release() (then sent), or never (the connection is closed).
+    enum class Delivery { Answer, StallUntilRelease, CloseUnanswered };
+    Delivery delivery = Delivery::Answer;
+    std::chrono::milliseconds delay{0};  // a late answer: sent after this long
 };
 
 // Called on the peer's connection thread for every request to its path.
@@ -66,6 +76,7 @@ class HttpPeer {
     struct Options {
         const TestCertificates* tls = nullptr;  // serve HTTPS with these certificates
         std::size_t maxConnections = 32;
+        int port = 0;  // 0: any free port
     };
 
     HttpPeer();
@@ -110,6 +121,7 @@ class HttpPeer {
     // Body bytes sent by every response so far (headers and chunk framing not counted).
     std::size_t bodyBytesSent() const;
     std::size_t connectionsAccepted() const;
+    std::size_t connectionsEnded() const;
 
     struct State;  // shared with the connection threads
 

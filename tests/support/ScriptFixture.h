@@ -3,7 +3,6 @@
 // running chunks that must succeed or must fail, passing values in and out through globals, and driving the
 // main run loop and the frame driver. Header-only, like LuaTest.
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -16,6 +15,7 @@ extern "C" {
 #include <vector>
 
 #include "runtime/engine/CCDirector.h"
+#include "runtime/foundation/HttpTransfer.h"
 #include "runtime/foundation/NSRunLoop.h"
 #include "tests/support/LuaTest.h"
 
@@ -92,8 +92,7 @@ class ScriptFixture : public LuaTest {
 class NetworkScriptFixture : public ScriptFixture {
   protected:
     static void SetUpTestSuite() {
-        static const bool once = (curl_global_init(CURL_GLOBAL_ALL), true);
-        (void)once;
+        qz::http::globalInit();
     }
 };
 

@@ -38,7 +38,7 @@ bool addEntry(zipFile zip, const ZipBuilder::Entry& e) {
     if (e.unixMode) info.external_fa = static_cast<uLong>(*e.unixMode) << 16;
 
     const int method = e.method == ZipBuilder::Method::Stored ? 0 : Z_DEFLATED;
-    const bool raw = e.crc.has_value();
+    const bool raw = e.crc.has_value() || e.declaredSize.has_value();
     const int zip64 = e.bytes.size() >= 0xffffffffu ? 1 : 0;
     // Version "made by" 3 (unix) so that external attributes carry a unix mode.
     if (zipOpenNewFileInZip4_64(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
@@ -55,30 +55,37 @@ bool addEntry(zipFile zip, const ZipBuilder::Entry& e) {
     if (!data->empty() &&
         zipWriteInFileInZip(zip, data->data(), static_cast<unsigned>(data->size())) != ZIP_OK)
         return false;
-    if (raw) return zipCloseFileInZipRaw64(zip, e.bytes.size(), *e.crc) == ZIP_OK;
+    if (raw) {
+        const auto real = static_cast<uLong>(
+            crc32(0, reinterpret_cast<const Bytef*>(e.bytes.data()), static_cast<uInt>(e.bytes.size())));
+        return zipCloseFileInZipRaw64(zip, e.declaredSize.value_or(e.bytes.size()), e.crc.value_or(real)) ==
+               ZIP_OK;
+    }
     return zipCloseFileInZip(zip) == ZIP_OK;
 }
 
 }  // namespace
 
 ZipBuilder& ZipBuilder::file(std::string name, std::string bytes, Method method) {
-    return entry(Entry{std::move(name), std::move(bytes), method, std::nullopt, std::nullopt});
+    return entry(Entry{std::move(name), std::move(bytes), method, std::nullopt, std::nullopt, std::nullopt});
 }
 
 ZipBuilder& ZipBuilder::folder(std::string name) {
     if (name.empty() || name.back() != '/') name += '/';
-    return entry(Entry{std::move(name), {}, Method::Stored, std::nullopt, std::uint32_t(S_IFDIR | 0755)});
+    return entry(Entry{
+        std::move(name), {}, Method::Stored, std::nullopt, std::uint32_t(S_IFDIR | 0755), std::nullopt});
 }
 
 ZipBuilder& ZipBuilder::corruptCrc(std::string name, std::string bytes, Method method) {
     const std::uint32_t real =
         static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
-    return entry(Entry{std::move(name), std::move(bytes), method, real ^ 0x5a5a5a5au, std::nullopt});
+    return entry(
+        Entry{std::move(name), std::move(bytes), method, real ^ 0x5a5a5a5au, std::nullopt, std::nullopt});
 }
 
 ZipBuilder& ZipBuilder::symlink(std::string name, std::string target) {
     return entry(Entry{std::move(name), std::move(target), Method::Stored, std::nullopt,
-                       std::uint32_t(S_IFLNK | 0777)});
+                       std::uint32_t(S_IFLNK | 0777), std::nullopt});
 }
 
 ZipBuilder& ZipBuilder::entry(Entry e) {

@@ -19,6 +19,8 @@ class ZipBuilder {
         Method method = Method::Deflated;
         std::optional<std::uint32_t> crc;       // recorded CRC instead of the real one (for corrupt entries)
         std::optional<std::uint32_t> unixMode;  // full st_mode stored in the external attributes
+        // Recorded uncompressed size instead of the real one (for entries whose data does not match it).
+        std::optional<std::uint64_t> declaredSize;
     };
 
     ZipBuilder& file(std::string name, std::string bytes, Method method = Method::Deflated);

@@ -1,20 +1,21 @@
 #include "sources/ios/Recorder/VoiceFileCodec.h"
 
-#include <fcntl.h>
 #include <opencore-amrnb/interf_dec.h>
 #include <opencore-amrnb/interf_enc.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "sources/ios/Recorder/VoicePendingFile.h"
+
 namespace {
 
-// Bytes per frame, header included, for modes 0..7: r(r(rate / 50 / 8) + 0.5) with r(x) = (int)(x + 0.5).
-constexpr int kFrameBytes[8] = {13, 14, 16, 18, 20, 21, 27, 32};
+// Bytes per frame, header included, by frame type. Speech modes 0..7: r(r(rate / 50 / 8) + 0.5) with
+// r(x) = (int)(x + 0.5). Type 8 is comfort noise (5 bytes of parameters), 15 no data (the header alone);
+// 9..14 are not used by AMR-NB files (-1).
+constexpr int kFrameBytes[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, -1, -1, -1, -1, -1, -1, 1};
 
 // The RIFF and data size fields of the output are 32-bit: 40 + 320 x frames must fit.
 constexpr int kMaxWaveFrames = static_cast<int>((UINT32_MAX - 40u) / (2u * kAmrSamplesPerFrame));
@@ -72,63 +73,6 @@ class InputFile {
 
   private:
     FILE* file_;
-};
-
-// The output is written under a unique name beside the target and renamed over it only once it is complete,
-// so a failed conversion never leaves a partial file (nor removes an older one) under the target name.
-class PendingFile {
-  public:
-    explicit PendingFile(const char* target) : target_(target) {
-        static std::atomic<unsigned> counter{0};
-        for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
-            std::string name = target_ + ".part-" + std::to_string(::getpid()) + "-" +
-                               std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
-            int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                if (errno == EEXIST) {
-                    continue;
-                }
-                return;
-            }
-            file_ = ::fdopen(fd, "wb");
-            if (!file_) {
-                ::close(fd);
-                ::unlink(name.c_str());
-                return;
-            }
-            temp_ = std::move(name);
-        }
-    }
-    ~PendingFile() {
-        if (file_) {
-            std::fclose(file_);
-        }
-        if (!temp_.empty()) {
-            ::unlink(temp_.c_str());
-        }
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    FILE* get() const { return file_; }
-
-    bool commit() {
-        FILE* f = file_;
-        file_ = nullptr;
-        if (std::fclose(f) != 0) {
-            return false;
-        }
-        if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-            return false;
-        }
-        temp_.clear();
-        return true;
-    }
-
-  private:
-    std::string target_;
-    std::string temp_;
-    FILE* file_ = nullptr;
 };
 
 struct EncoderState {
@@ -287,7 +231,7 @@ AmrFrameRead ReadAMRFrameFirst(FILE* file, unsigned char frame[kAmrMaxFrameBytes
     if (bytes < 0) {
         return AmrFrameRead::Bad;
     }
-    if (c != EOF) {
+    if (c != EOF && bytes > 1) {
         (void)std::fread(frame + 1, 1, size_t(bytes - 1), file);  // a short read leaves zeros
     }
     *size = bytes;
@@ -297,16 +241,18 @@ AmrFrameRead ReadAMRFrameFirst(FILE* file, unsigned char frame[kAmrMaxFrameBytes
 
 AmrFrameRead ReadAMRFrame(FILE* file, unsigned char frame[kAmrMaxFrameBytes], int* size,
                           unsigned char* header) {
-    const int c = std::fgetc(file);
+    // A byte that is no frame header is stray (left by a writer or a damaged copy) and skipped, so one bad
+    // byte costs nothing; the skip ends at the next header or at the end of the file.
+    int c = std::fgetc(file);
+    while (c != EOF && AmrFrameSize((c >> 3) & 15) < 0) {
+        c = std::fgetc(file);
+    }
     if (c == EOF) {
         return AmrFrameRead::End;
     }
     const int bytes = AmrFrameSize((c >> 3) & 15);
-    if (bytes < 0) {
-        return AmrFrameRead::Bad;
-    }
     frame[0] = static_cast<unsigned char>(c);
-    if (std::fread(frame + 1, 1, size_t(bytes - 1), file) != size_t(bytes - 1)) {
+    if (bytes > 1 && std::fread(frame + 1, 1, size_t(bytes - 1), file) != size_t(bytes - 1)) {
         return AmrFrameRead::End;
     }
     *size = bytes;
@@ -330,7 +276,7 @@ int EncodeWAVEFileToAMRFile(const char* wav, const char* amr, int channels, int 
     if (VoiceCodecStatus s = skipToData(in.get(), &dataBytes); s != VoiceCodecStatus::Ok) {
         return fail(status, s);
     }
-    PendingFile out(amr);
+    VoicePendingFile out(amr);
     if (!out.get()) {
         return fail(status, VoiceCodecStatus::CreateFailed);
     }
@@ -376,7 +322,7 @@ int DecodeAMRFileToWAVEFile(const char* amr, const char* wav, VoiceCodecStatus* 
         std::memcmp(magic, kAmrMagic, 6) != 0) {
         return fail(status, VoiceCodecStatus::BadHeader);
     }
-    PendingFile out(wav);
+    VoicePendingFile out(wav);
     if (!out.get()) {
         return fail(status, VoiceCodecStatus::CreateFailed);
     }

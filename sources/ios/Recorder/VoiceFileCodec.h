@@ -13,7 +13,7 @@ enum class VoiceCodecStatus {
     CreateFailed,  // the output could not be created next to the target
     BadHeader,     // WAV: no RIFF/WAVE header; AMR: no "#!AMR\n" magic
     BadChunk,      // WAV: a chunk runs past the end of the file, or no "data" chunk
-    BadFrame,      // AMR: a frame header names a mode outside the size table
+    BadFrame,      // AMR: the first frame's header names a frame type outside the size table
     Unsupported,   // encoder asked for anything but mono 8-bit
     TooLong,       // the frame count would not fit the WAV header's 32-bit sizes
     CodecFailed,   // the opencore encoder or decoder could not be set up or failed a frame
@@ -23,11 +23,13 @@ enum class VoiceCodecStatus {
 const char* VoiceCodecStatusName(VoiceCodecStatus status);
 
 inline constexpr int kAmrSamplesPerFrame = 160;  // 20 ms at 8000 Hz
-inline constexpr int kAmrMaxFrameBytes = 32;     // MR122, header byte included
+inline constexpr int kAmrMaxFrameBytes = 32;     // MR122, header byte included; the largest frame type
 inline constexpr int kWaveHeaderBytes = 48;
 inline constexpr char kAmrMagic[] = "#!AMR\n";  // 6 bytes, no terminator in the file
 
-// Size in bytes (header byte included) of an AMR-NB storage frame of `mode` 0..7; -1 for any other mode.
+// Size in bytes (header byte included) of an AMR-NB storage frame of type `mode`: the speech modes 0..7,
+// comfort noise (8: 6 bytes) and no data (15: 1 byte); -1 for any other type. The decoder makes 160 samples
+// of every frame type.
 int AmrFrameSize(int mode);
 
 // Frames encoded (0 on any failure). Only channels == 1 and bits == 8 are accepted. On failure nothing is
@@ -55,7 +57,7 @@ bool WriteWAVEFileHeader(FILE* file, int frames);
 enum class AmrFrameRead {
     Frame,  // a frame was read into `frame`
     End,    // end of file, or a truncated last frame (dropped)
-    Bad,    // the header byte names a mode outside the size table
+    Bad,    // first frame only: the header byte names a frame type outside the size table
 };
 
 // First frame: at end of file the frame stays zeroed (a mode 0 frame of silence) and a short read is
@@ -63,6 +65,7 @@ enum class AmrFrameRead {
 AmrFrameRead ReadAMRFrameFirst(FILE* file, unsigned char frame[kAmrMaxFrameBytes], int* size,
                                unsigned char* header);
 
-// Every later frame: the header byte's own mode gives its size, so a file may change mode between frames.
+// Every later frame: the header byte's own type gives its size, so a file may change mode between frames.
+// Bytes before it that are no frame header (types 9..14) are skipped, up to the end of the file at most.
 AmrFrameRead ReadAMRFrame(FILE* file, unsigned char frame[kAmrMaxFrameBytes], int* size,
                           unsigned char* header);

@@ -143,4 +143,20 @@ TEST(AudioTest, RecordsEveryCallAndTracksWhatWouldBeAudible) {
     SimpleAudioEngine::clearRecordedCalls();
 }
 
+// A host that plays effects for hours keeps only the latest calls.
+TEST(AudioTest, TheRecordKeepsTheLatestCallsOnly) {
+    SimpleAudioEngine::clearRecordedCalls();
+    auto* audio = SimpleAudioEngine::sharedEngine();
+    const std::size_t total = SimpleAudioEngine::kRecordLimit * 3 + 7;
+    for (std::size_t i = 0; i < total; ++i) audio->preloadEffect(("fx/" + std::to_string(i) + ".wav").c_str());
+    audio->pauseAllEffects();
+    auto calls = SimpleAudioEngine::recordedCalls();
+    ASSERT_EQ(calls.size(), SimpleAudioEngine::kRecordLimit);
+    EXPECT_EQ(calls.front().path, "fx/" + std::to_string(total - SimpleAudioEngine::kRecordLimit + 1) + ".wav");
+    EXPECT_EQ(calls[calls.size() - 2].path, "fx/" + std::to_string(total - 1) + ".wav");
+    EXPECT_EQ(calls.back().op, "pauseAllEffects");
+    SimpleAudioEngine::clearRecordedCalls();
+    EXPECT_TRUE(SimpleAudioEngine::recordedCalls().empty());
+}
+
 }  // namespace

@@ -58,6 +58,26 @@ TEST_F(VirtualLoop, TimersFireInFireDateOrderAtTheirFireDates) {
     EXPECT_EQ(loop.timerCount(NSDefaultRunLoopMode), 0u);
 }
 
+// The process never calls advance(): run() takes passes (runOnce) that fire every timer due at once. Timers
+// due in the same pass still fire in fire-date order, equal dates in the order they were added.
+TEST_F(VirtualLoop, TimersDueInOnePassOfTheRunningLoopFireInFireDateOrder) {
+    std::string order;
+    auto record = [&](char name) { return [&, name](NSTimer&) { order += name; }; };
+    add(0.3, false, record('d'));
+    add(0.1, false, record('a'));
+    add(0.2, false, record('c'));
+    add(0.1, false, record('b'));
+    add(0.4, false, record('x'));  // not yet due
+    Clock::setVirtualNow(start + 0.35);
+    EXPECT_EQ(loop.runOnce(NSDefaultRunLoopMode, 0), 4);
+    EXPECT_EQ(order, "abcd");
+    Clock::setVirtualNow(start + 1.0);
+    bool posted = false;
+    loop.post([&] { posted = true; });
+    EXPECT_TRUE(loop.runUntil([&] { return posted && order.size() == 5; }, 5.0));
+    EXPECT_EQ(order, "abcdx");
+}
+
 TEST_F(VirtualLoop, TimersFireOnlyInTheirModes) {
     int inDefault = 0, inTracking = 0, inBoth = 0;
     add(0.1, true, [&](NSTimer&) { ++inDefault; });

@@ -107,8 +107,23 @@ TEST_F(LuaBindingTest, NumbersFollowOneRule) {
     EXPECT_EQ(self->lastFloat, 0.0f);
     ASSERT_EQ(run("p:scale(-2.5)"), "");
     EXPECT_EQ(self->lastFloat, -2.5f);
-    EXPECT_EQ(qz::lua::numberToUInt(-3), 0u);
-    EXPECT_EQ(qz::lua::numberToUInt(5e10), UINT32_MAX);
+    // Unsigned arguments use the whole 32-bit range: nothing from 2^31 up is cut to the signed limit.
+    const struct {
+        const char* script;
+        uint32_t expected;
+    } unsignedCases[] = {
+        {"2147483647", 2147483647u},     {"2147483648", 2147483648u},  {"2147483648.7", 2147483648u},
+        {"3000000000", 3000000000u},     {"'4000000000'", 4000000000u}, {"4294967293.5", 4294967293u},
+        {"4294967295", 4294967295u},     {"4294967296", UINT32_MAX},    {"5e10", UINT32_MAX},
+        {"1/0", UINT32_MAX},             {"-0.5", 0u},                  {"-3", 0u},
+        {"0/0", 0u},
+    };
+    for (const auto& c : unsignedCases) {
+        ASSERT_EQ(run(std::string("value = ") + c.script), "") << c.script;
+        lua_getglobal(L, "value");
+        EXPECT_EQ(qz::lua::toUInt(L, lua_gettop(L)), c.expected) << c.script;
+        lua_pop(L, 1);
+    }
 }
 
 TEST_F(LuaBindingTest, OverloadsFallBackToTheFormBefore) {

@@ -184,3 +184,82 @@ TEST_F(LuaObjcBridgeTest, DeeplyNestedArgumentsFitTheStackOfACoroutine) {
 }
 
 }  // namespace
+
+namespace {
+
+// fire(kind, function [, node]) calls the function back at once through one of the engine's callback paths,
+// as a native service answering inside the call does, then answers its own first argument as it finds it
+// afterwards and how many arguments it still holds.
+int fireCallback(lua_State* L) {
+    cocos2d::CCLuaEngine* engine = cocos2d::CCLuaEngine::defaultEngine();
+    const std::string kind = lua_tostring(L, 1);
+    const int handler = toluafix_ref_function(L, 2, 0);
+    if (kind == "table") {
+        qz::lua::callHandler(handler, cocos2d::CCLuaValueDict{{"name", CCLuaValue::stringValue("success")}});
+    } else if (kind == "event") {
+        qz::lua::callHandler(handler, "downloadSuccess");
+    } else if (kind == "source") {
+        engine->executeEvent(handler, "addImageAsync", static_cast<cocos2d::CCNode*>(tolua_tousertype(L, 3, nullptr)),
+                             "CCNode");
+    } else if (kind == "schedule") {
+        engine->executeSchedule(handler, 0.5f);
+    } else if (kind == "notification") {
+        engine->executeNotificationEvent(cocos2d::CCNotificationCenter::sharedNotificationCenter(), "NOTE",
+                                         handler, nullptr);
+    } else if (kind == "node") {
+        static_cast<cocos2d::CCNode*>(tolua_tousertype(L, 3, nullptr))->onEnter();
+    } else if (kind == "function") {
+        engine->getLuaStack()->pushString("plain");
+        engine->getLuaStack()->executeFunctionByHandler(handler, 1);
+    }
+    engine->removeScriptHandler(handler);
+    const int held = lua_gettop(L);
+    lua_pushvalue(L, 1);
+    lua_pushinteger(L, held);
+    return 2;
+}
+
+// A native-to-script call made from inside a coroutine must leave the frames below its own alone: the frame of
+// coroutine.resume holds the only reference to the running coroutine, and the handler collects garbage.
+TEST_F(LuaEngineInterfaceTest, EveryCallbackKindCalledFromInsideACoroutineLeavesItRunning) {
+    lua_register(L, "fire", fireCallback);
+    ASSERT_EQ(run("node = CCNode:create(); node:retain(); "
+                  "node:registerScriptHandler(function(e) heard = e; collectgarbage('collect'); "
+                  "alive = weak and next(weak) ~= nil end)"),
+              "");
+    // The running coroutine is kept only by the frame of coroutine.resume; a weak table shows whether a
+    // collection inside the handler frees it.
+    for (const char* kind : {"table", "event", "source", "schedule", "notification", "node", "function"}) {
+        SCOPED_TRACE(kind);
+        const std::string code =
+            std::string("heard = nil; alive = nil; local k = '") + kind +
+            "'; "
+            "weak = setmetatable({}, {__mode = 'k'}); "
+            "weak[coroutine.create(function(x) "
+            "  local before = 'kept'; "
+            "  local back, held = fire(k, function(v) heard = v; collectgarbage('collect'); "
+            "                                        alive = next(weak) ~= nil end, node); "
+            "  local y = coroutine.yield(back .. held) "
+            "  return before .. x .. y "
+            "end)] = true; "
+            "local ok, a = coroutine.resume(next(weak), 'X'); "
+            "result = tostring(ok) .. ' ' .. tostring(a) .. ' ' .. tostring(heard ~= nil) .. ' ' .. tostring(alive)";
+        ASSERT_EQ(run(code), "");
+        EXPECT_EQ(eval("result"), std::string("true ") + kind + "3 true true");
+        // And from the main state itself: the call keeps its own arguments.
+        ASSERT_EQ(run(std::string("heard = nil; back, held = fire('") + kind +
+                      "', function(v) heard = v end, node)"),
+                  "");
+        EXPECT_EQ(eval("back .. held .. tostring(heard ~= nil)"), std::string(kind) + "3true");
+    }
+    // An object that dies inside a coroutine is cut loose from its script object there too.
+    ASSERT_EQ(run("local ok, r = coroutine.resume(coroutine.create(function() "
+                  "  local n = CCNode:create(); n:retain(); n:release(); n:release(); collectgarbage('collect'); "
+                  "  return tostring(pcall(n.retain, n)) end)); "
+                  "dead = tostring(ok) .. ' ' .. r"),
+              "");
+    EXPECT_EQ(eval("dead"), "true false");
+    ASSERT_EQ(run("node:unregisterScriptHandler(); node:release()"), "");
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "qz/BuildSettings.h"
 #include "runtime/engine/CCFileUtils.h"
 #include "runtime/lua/CCLuaStack.h"
@@ -163,6 +165,44 @@ TEST_F(LuaStackTest, ArchivesThatCannotBeReadAreRefused) {
         EXPECT_FALSE(stack->loadChunksFromZIP(name)) << name;
     }
     EXPECT_EQ(eval("package.preload['a']"), "nil");
+}
+
+}  // namespace
+
+namespace {
+
+// Names missing from the resource roots are not found, even when the process's current folder holds them.
+TEST_F(LuaStackTest, RelativeNamesResolveAgainstTheResourceRootsOnly) {
+    qz::test::TempDir cwd("cwd");
+    ASSERT_TRUE(cwd.write("scripts/main.lua", "ranFromCwd = true"));
+    ASSERT_TRUE(cwd.write("stray.lua", "return 'from cwd'"));
+    ASSERT_TRUE(cwd.write("res/data.bin", "bytes"));
+    ASSERT_TRUE(cwd.write("res/fw.zip", qz::test::ZipBuilder().file("fw.x", "return 1").bytes()));
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.path());
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+
+    stack->executeScriptFile("scripts/main.lua");
+    EXPECT_EQ(eval("ranFromCwd"), "nil");
+    EXPECT_TRUE(logged("cannot find scripts/main.lua"));
+    EXPECT_FALSE(stack->loadChunksFromZIP("res/fw.zip"));
+    unsigned long size = 7;
+    EXPECT_EQ(files->getFileData("res/data.bin", "rb", &size), nullptr);
+    EXPECT_EQ(size, 0u);
+    ASSERT_EQ(run("package.path = './?.lua;' .. package.path"), "");
+    EXPECT_NE(run("require('stray')"), "");
+    // With every search path gone, the resource root is not searched either, and nothing falls back to the
+    // current folder.
+    auto paths = files->getSearchPaths();
+    files->removeSearchPaths();
+    EXPECT_EQ(files->getFileData("res/data.bin", "rb", &size), nullptr);
+    files->setSearchPaths(paths);
+
+    // The roots themselves still answer.
+    ASSERT_TRUE(dir.write("scripts/main.lua", "ranFromRoot = true"));
+    stack->executeScriptFile("scripts/main.lua");
+    EXPECT_EQ(eval("ranFromRoot"), "true");
+    std::filesystem::current_path(saved);
 }
 
 }  // namespace

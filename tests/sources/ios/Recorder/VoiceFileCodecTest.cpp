@@ -39,8 +39,180 @@ TEST(VoiceFileCodec, FrameSizeTableMatchesTheEncoderInEveryMode) {
         EXPECT_EQ((out[0] >> 3) & 15, mode);
     }
     Encoder_Interface_exit(encoder);
-    for (int mode : {-1, 8, 9, 14, 15, 16}) {
+
+    // With discontinuous transmission, silence gives comfort-noise and no-data frames.
+    void* dtx = Encoder_Interface_init(1);
+    ASSERT_NE(dtx, nullptr);
+    short silence[160] = {};
+    bool seen[16] = {};
+    for (int frame = 0; frame < 50; ++frame) {
+        unsigned char out[64];
+        const int bytes = Encoder_Interface_Encode(dtx, MR122, silence, out, 0);
+        const int type = (out[0] >> 3) & 15;
+        EXPECT_EQ(AmrFrameSize(type), bytes) << "frame type " << type;
+        seen[type] = true;
+    }
+    Encoder_Interface_exit(dtx);
+    EXPECT_TRUE(seen[8] && seen[15]) << "the encoder wrote comfort noise and no-data frames";
+    EXPECT_EQ(AmrFrameSize(8), 6);
+    EXPECT_EQ(AmrFrameSize(15), 1);
+    for (int mode : {-1, 9, 10, 14, 16}) {
         EXPECT_EQ(AmrFrameSize(mode), -1) << "mode " << mode;
+    }
+}
+
+// Frame types of a file in order, each frame's size taken from its own header (modes 0-8 and 15 only).
+std::vector<int> frameTypes(const Bytes& amr) {
+    std::vector<int> types;
+    for (size_t at = 6; at < amr.size();) {
+        const int type = (amr[at] >> 3) & 15;
+        const int size = AmrFrameSize(type);
+        if (size < 0) {
+            ADD_FAILURE() << "frame type " << type << " at byte " << at;
+            break;
+        }
+        types.push_back(type);
+        at += size_t(size);
+    }
+    return types;
+}
+
+// The samples of `input` as sox decodes it.
+std::vector<double> soxDecoded(const TempDir& dir, const std::string& input, const std::string& type = "") {
+    const std::string out = dir.file("sox-decoded.wav");
+    EXPECT_TRUE(run("sox " + type + " '" + input + "' -b 16 -e signed-integer '" + out + "'")) << input;
+    const Bytes pcm = dataOf(readFile(out));
+    std::vector<double> samples;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+        samples.push_back(double(int16_t(uint16_t(pcm[i] | pcm[i + 1] << 8))));
+    }
+    return samples;
+}
+
+// Another encoder with discontinuous transmission (sox's default) writes comfort-noise frames in the pauses
+// and no-data frames after them: such a file decodes frame for frame, as long as the peer's own decoder
+// makes it. And a file of ours decodes in the peer's decoder to the same length.
+TEST(VoiceFileCodec, ComfortNoiseFilesOfAnotherEncoderDecodeAndOursDecodeThere) {
+    TempDir dir;
+    const std::string raw = dir.file("phrase-raw.wav");
+    const std::string phrase = dir.file("phrase.wav");
+    ASSERT_TRUE(run("espeak-ng -w '" + raw + "' 'Send the boats to the east harbour. Then wait.'"));
+    // Half a second of digital silence at each end and in the middle: the pauses the encoder compresses.
+    ASSERT_TRUE(run("sox '" + raw + "' -r 8000 -c 1 -b 16 '" + phrase + "' pad 0.5 0.5 repeat 1"));
+    const std::string theirs = dir.file("theirs.amr");
+    ASSERT_TRUE(run("sox '" + phrase + "' -t amr-nb '" + theirs + "'"));
+    const Bytes file = readFile(theirs);
+    const std::vector<int> types = frameTypes(file);
+    ASSERT_NE(std::count(types.begin(), types.end(), 8), 0) << "the peer wrote comfort-noise frames";
+    ASSERT_NE(std::count(types.begin(), types.end(), 15), 0) << "the peer wrote no-data frames";
+
+    VoiceCodecStatus status{};
+    const std::string decoded = dir.file("theirs.wav");
+    EXPECT_EQ(DecodeAMRFileToWAVEFile(theirs.c_str(), decoded.c_str(), &status), int(types.size()));
+    EXPECT_EQ(status, VoiceCodecStatus::Ok);
+    const std::vector<double> ours = samples16(readFile(decoded));
+    const std::vector<double> reference = soxDecoded(dir, theirs);
+    EXPECT_EQ(ours.size(), reference.size()) << "the same duration as the peer's own decoding";
+    EXPECT_GT(envelopeCorrelation(reference, ours), 0.95) << "the same sound as the peer's decoding";
+
+    // A file may start with either frame type too.
+    for (const Bytes& first : {Bytes{0x7C}, Bytes{0x44, 1, 2, 3, 4, 5, 0x7C}}) {
+        Bytes quiet = kMagic;
+        append(quiet, first);
+        writeFile(dir.file("quiet.amr"), quiet);
+        EXPECT_EQ(
+            DecodeAMRFileToWAVEFile(dir.file("quiet.amr").c_str(), dir.file("quiet.wav").c_str(), &status),
+            int(first.size() == 1 ? 1 : 2));
+        EXPECT_EQ(status, VoiceCodecStatus::Ok);
+    }
+
+    // The other way: the recorder's 8-bit form through our encoder, then the peer's decoder.
+    const std::string recorded = dir.file("recorded.wav");
+    ASSERT_TRUE(run("sox -R '" + phrase + "' -b 8 -e unsigned-integer '" + recorded + "'"));
+    const std::string mine = dir.file("mine.amr");
+    const int frames = EncodeWAVEFileToAMRFile(recorded.c_str(), mine.c_str(), 1, 8);
+    ASSERT_GT(frames, 100);
+    const std::vector<double> there = soxDecoded(dir, mine, "-t amr-nb");
+    EXPECT_EQ(there.size(), size_t(frames) * 160);
+    EXPECT_GT(envelopeCorrelation(centred16(dataOf(readFile(recorded))), there), 0.9);
+}
+
+// Bytes that are no frame header (types 9-14) between frames are stray and skipped up to the next header,
+// never past the end of the file; the frames around them decode as if the bytes were not there.
+TEST(VoiceFileCodec, StrayBytesBetweenFramesAreSkipped) {
+    TempDir dir;
+    const Bytes good = mr122Frames(dir, 5);
+    auto frames = [&](size_t from, size_t to) {
+        return Bytes(good.begin() + long(from * 32), good.begin() + long(to * 32));
+    };
+    auto decode = [&](const Bytes& body, int* count) {
+        Bytes file = kMagic;
+        append(file, body);
+        writeFile(dir.file("in.amr"), file);
+        VoiceCodecStatus status{};
+        *count = DecodeAMRFileToWAVEFile(dir.file("in.amr").c_str(), dir.file("out.wav").c_str(), &status);
+        EXPECT_EQ(status, VoiceCodecStatus::Ok);
+        return readFile(dir.file("out.wav"));
+    };
+    int count = 0;
+    const Bytes clean = decode(good, &count);
+    ASSERT_EQ(count, 5);
+    Bytes cleanThree = decode(frames(0, 3), &count);
+    ASSERT_EQ(count, 3);
+
+    Bytes mode9 = {0x4C};
+    mode9.resize(40, 0x55);
+    const Bytes everyStrayType = {0x48, 0x50, 0x58, 0x60, 0x68, 0x70, 0xF7, 0xCA};
+    struct Case {
+        const char* what;
+        Bytes body;
+        const Bytes* expected;
+        int frames;
+    };
+    const Case cases[] = {
+        {"one stray byte",
+         [&] {
+             Bytes b = frames(0, 2);
+             b.push_back(0x4C);
+             append(b, frames(2, 5));
+             return b;
+         }(),
+         &clean, 5},
+        {"a stray byte of each type, padding bits set or not",
+         [&] {
+             Bytes b = frames(0, 1);
+             append(b, everyStrayType);
+             append(b, frames(1, 5));
+             return b;
+         }(),
+         &clean, 5},
+        {"stray bytes to the end",
+         [&] {
+             Bytes b = good;
+             append(b, everyStrayType);
+             return b;
+         }(),
+         &clean, 5},
+        {"a frame of mode 9 after good frames",
+         [&] {
+             Bytes b = frames(0, 3);
+             append(b, mode9);
+             return b;
+         }(),
+         &cleanThree, 3},
+        {"stray bytes then a frame cut short",
+         [&] {
+             Bytes b = frames(0, 3);
+             append(b, everyStrayType);
+             append(b, Bytes(good.begin(), good.begin() + 20));
+             return b;
+         }(),
+         &cleanThree, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(decode(c.body, &count) == *c.expected) << "the same samples as without the stray bytes";
+        EXPECT_EQ(count, c.frames);
     }
 }
 
@@ -182,10 +354,8 @@ TEST(VoiceFileCodec, RefusesMalformedAmrFiles) {
             {"magic cut short", {'#', '!', 'A', 'M', 'R'}, VoiceCodecStatus::BadHeader},
             {"wideband magic", wideband, VoiceCodecStatus::BadHeader},
             {"not an AMR file", riff, VoiceCodecStatus::BadHeader},
-            {"first frame comfort noise (mode 8)", withMagic({Bytes{0x44, 1, 2, 3, 4, 5}}),
-             VoiceCodecStatus::BadFrame},
-            {"first frame no data (mode 15)", withMagic({Bytes{0x7C}}), VoiceCodecStatus::BadFrame},
-            {"mode 9 after good frames", withMagic({good, mode9}), VoiceCodecStatus::BadFrame},
+            {"first frame mode 9", withMagic({mode9, good}), VoiceCodecStatus::BadFrame},
+            {"first frame mode 14", withMagic({Bytes{0x74, 1, 2}, good}), VoiceCodecStatus::BadFrame},
         },
         true);
 }

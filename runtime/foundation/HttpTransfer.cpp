@@ -1,9 +1,14 @@
-#include "sources/HttpTransfer.h"
+#include "runtime/foundation/HttpTransfer.h"
 
 namespace qz::http {
 
 namespace {
 constexpr const char* kAllowedProtocols = "http,https";
+}
+
+void globalInit() {
+    static const bool once = (curl_global_init(CURL_GLOBAL_ALL), true);
+    (void)once;
 }
 
 void setSafeOptions(CURL* curl, long connectTimeoutSeconds, const std::string& caFile) {
