@@ -52,7 +52,8 @@ std::string signatureOf(const std::string& keyFile, const std::string& content) 
     if (!pem.empty() && pem.size() <= kMaxKeyFile) sig = Crypto::rsaSha1Sign(pem, content);
     OPENSSL_cleanse(pem.data(), pem.size());
     if (!sig) {
-        NSLog("wallet stand-in: the signing key file %s cannot be used; the result goes unsigned", keyFile.c_str());
+        NSLog("wallet stand-in: the signing key file %s cannot be used; the result goes unsigned",
+              keyFile.c_str());
         return "";
     }
     return Crypto::base64Encode(*sig);
@@ -71,7 +72,8 @@ AlipayWalletClient& AlipayWalletClient::shared() {
     return client;
 }
 
-void AlipayWalletClient::payOrder(const std::string& orderString, const std::string& scheme, ResultCallback callback) {
+void AlipayWalletClient::payOrder(const std::string& orderString, const std::string& scheme,
+                                  ResultCallback callback) {
     ProviderRecords::add(kProvider, "pay", {{"order", orderString}, {"scheme", scheme}});
     pending_ = Order{orderString, scheme, std::move(callback)};
 }
@@ -122,13 +124,16 @@ bool AlipayWalletClient::openResultURL(std::int32_t status, const std::string& m
     return UIApplication::sharedApplication()->simulateOpenURL(*url, "qz.provider.wallet");
 }
 
-bool AlipayWalletClient::processOrderWithPaymentResult(const std::string& url, const ResultCallback& callback) {
+bool AlipayWalletClient::processOrderWithPaymentResult(const std::string& url,
+                                                       const ResultCallback& callback) {
     std::optional<std::map<std::string, std::string>> values;
-    if (pending_) values = ProviderResultURL::parse(url, "safepay", {"resultStatus", "memo", "result"},
-                                                    {"resultStatus", "memo", "result"});
+    if (pending_)
+        values = ProviderResultURL::parse(url, "safepay", {"resultStatus", "memo", "result"},
+                                          {"resultStatus", "memo", "result"});
     if (values && !ProviderResultURL::parseInt32((*values)["resultStatus"])) values.reset();
     if (!values) {
-        ProviderRecords::add(kProvider, "handle-url", {{"url", ProviderResultURL::forRecord(url)}, {"handled", "no"}});
+        ProviderRecords::add(kProvider, "handle-url",
+                             {{"url", ProviderResultURL::forRecord(url)}, {"handled", "no"}});
         return false;
     }
     Json::Value dic(Json::objectValue);

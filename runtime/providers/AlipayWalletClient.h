@@ -31,13 +31,14 @@ class AlipayWalletClient {
 
     static AlipayWalletClient& shared();
 
-    // Hands an order over. It stays pending (a later order replaces it; the earlier's callback is never called).
+    // Hands an order over. It stays pending (a later order replaces it; the earlier's callback is never
+    // called).
     void payOrder(const std::string& orderString, const std::string& scheme, ResultCallback callback);
     bool hasPendingOrder() const { return pending_.has_value(); }
 
-    // The wallet app's result for the URL it opened into the application. False (nothing called) for a URL that
-    // is not a wallet result or when no order is pending; otherwise the order is over and `callback` gets the
-    // dictionary.
+    // The wallet app's result for the URL it opened into the application. False (nothing called) for a URL
+    // that is not a wallet result or when no order is pending; otherwise the order is over and `callback`
+    // gets the dictionary.
     bool processOrderWithPaymentResult(const std::string& url, const ResultCallback& callback);
 
     // --- tests and the UI driver: finishing the pending order as the wallet app would ---

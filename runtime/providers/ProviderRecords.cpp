@@ -33,7 +33,9 @@ void ProviderRecords::add(std::string provider, std::string operation, Fields fi
     records().push_back(Record{std::move(provider), std::move(operation), std::move(fields)});
 }
 
-const std::vector<ProviderRecords::Record>& ProviderRecords::all() { return records(); }
+const std::vector<ProviderRecords::Record>& ProviderRecords::all() {
+    return records();
+}
 
 std::vector<ProviderRecords::Record> ProviderRecords::of(const std::string& provider) {
     std::vector<Record> out;
@@ -48,4 +50,6 @@ std::string ProviderRecords::text() {
     return out;
 }
 
-void ProviderRecords::clear() { records().clear(); }
+void ProviderRecords::clear() {
+    records().clear();
+}

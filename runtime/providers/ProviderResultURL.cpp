@@ -5,10 +5,9 @@
 #include "runtime/foundation/NSURL.h"
 #include "runtime/foundation/URLEscaping.h"
 
-std::optional<std::map<std::string, std::string>> ProviderResultURL::parse(std::string_view url,
-                                                                           std::string_view host,
-                                                                           const std::vector<std::string>& known,
-                                                                           const std::vector<std::string>& required) {
+std::optional<std::map<std::string, std::string>> ProviderResultURL::parse(
+    std::string_view url, std::string_view host, const std::vector<std::string>& known,
+    const std::vector<std::string>& required) {
     if (url.empty() || url.size() > kMaxLength) return std::nullopt;
     auto parsed = NSURL::URLWithString(std::string(url));
     if (!parsed || parsed->scheme().empty() || !parsed->hasAuthority() || parsed->host() != host ||
@@ -28,7 +27,8 @@ std::optional<std::map<std::string, std::string>> ProviderResultURL::parse(std::
         const std::size_t eq = piece.find('=');
         if (piece.empty() || eq == std::string_view::npos) return std::nullopt;
         const std::string name(piece.substr(0, eq));
-        if (std::find(known.begin(), known.end(), name) == known.end() || values.count(name)) return std::nullopt;
+        if (std::find(known.begin(), known.end(), name) == known.end() || values.count(name))
+            return std::nullopt;
         auto value = qz::url::percentDecode(piece.substr(eq + 1));
         if (!value || value->find('\0') != std::string::npos) return std::nullopt;
         values.emplace(name, std::move(*value));

@@ -18,7 +18,8 @@ class ProviderResultURL {
     static constexpr std::size_t kMaxLength = 4096;
 
     // Decoded values by name, or none when the URL is refused.
-    static std::optional<std::map<std::string, std::string>> parse(std::string_view url, std::string_view host,
+    static std::optional<std::map<std::string, std::string>> parse(std::string_view url,
+                                                                   std::string_view host,
                                                                    const std::vector<std::string>& known,
                                                                    const std::vector<std::string>& required);
     // A 32-bit decimal integer written plainly: an optional "-" and 1 to 10 digits, in range. None otherwise.

@@ -32,9 +32,12 @@ TenpayClient& TenpayClient::shared() {
     return client;
 }
 
-void TenpayClient::openStorePage() { ProviderRecords::add(kProvider, "store-page", {}); }
+void TenpayClient::openStorePage() {
+    ProviderRecords::add(kProvider, "store-page", {});
+}
 
-bool TenpayClient::pay(const Json::Value& dictionary, FinishCallback finish, std::shared_ptr<const NSError>* error) {
+bool TenpayClient::pay(const Json::Value& dictionary, FinishCallback finish,
+                       std::shared_ptr<const NSError>* error) {
     std::string refusal;
     if (!available_) refusal = "未安装财付通客户端";
     if (refusal.empty() && !refusal_.empty()) refusal = refusal_;
@@ -86,15 +89,18 @@ bool TenpayClient::handleURL(const std::string& url) {
     auto payment = payments_.end();
     if (code) {
         const std::string& token = (*values)["sp_data"];
-        payment = std::find_if(payments_.begin(), payments_.end(), [&](const Payment& p) { return p.tokenId == token; });
+        payment = std::find_if(payments_.begin(), payments_.end(),
+                               [&](const Payment& p) { return p.tokenId == token; });
     }
     if (payment == payments_.end()) {
-        ProviderRecords::add(kProvider, "handle-url", {{"url", ProviderResultURL::forRecord(url)}, {"handled", "no"}});
+        ProviderRecords::add(kProvider, "handle-url",
+                             {{"url", ProviderResultURL::forRecord(url)}, {"handled", "no"}});
         return false;
     }
     const std::string retmsg = (*values)["retmsg"];
-    ProviderRecords::add(kProvider, "handle-url",
-                         {{"url", url}, {"handled", "yes"}, {"retcode", std::to_string(*code)}, {"retmsg", retmsg}});
+    ProviderRecords::add(
+        kProvider, "handle-url",
+        {{"url", url}, {"handled", "yes"}, {"retcode", std::to_string(*code)}, {"retmsg", retmsg}});
     FinishCallback finish = std::move(payment->finish);
     payments_.erase(payment);
     Json::Value details(Json::objectValue);

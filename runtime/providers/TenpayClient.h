@@ -23,8 +23,9 @@ class NSError;
 // available, when a test or the driver set a refusal, or when a key is missing or not a non-empty text.
 // Accepted payments stay open until their result URL arrives: the payment's "client_notifyurl" with
 // ${result} ("success" for code 0, else "fail"), ${retcode}, ${retmsg} and ${sp_data} (the payment's
-// token_id) filled in, each escaped as a URL component. handleURL reads it strictly: host "payresult", exactly
-// the four names once each, retcode a 32-bit integer, and sp_data naming an open payment of this process.
+// token_id) filled in, each escaped as a URL component. handleURL reads it strictly: host "payresult",
+// exactly the four names once each, retcode a 32-bit integer, and sp_data naming an open payment of this
+// process.
 //
 // Records (provider "tenpay"): "store-page" {}; "pay" {the five keys in the order below, accepted ("yes" or
 // the refusal)}; "result" {sp_data, retcode, retmsg, url}; "handle-url" {url, handled[, retcode, retmsg]}.
@@ -43,7 +44,8 @@ class TenpayClient {
 
     bool isClientAvailable() const { return available_; }
     void openStorePage();
-    bool pay(const Json::Value& dictionary, FinishCallback finish, std::shared_ptr<const NSError>* error = nullptr);
+    bool pay(const Json::Value& dictionary, FinishCallback finish,
+             std::shared_ptr<const NSError>* error = nullptr);
     // False (nothing called) for anything but a result of an open payment; otherwise that payment is over.
     bool handleURL(const std::string& url);
 

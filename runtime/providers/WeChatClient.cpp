@@ -9,7 +9,9 @@ namespace {
 
 constexpr const char* kProvider = "wechat";
 
-const char* kindName(WeChatResponse::Kind kind) { return kind == WeChatResponse::Kind::Pay ? "pay" : "message"; }
+const char* kindName(WeChatResponse::Kind kind) {
+    return kind == WeChatResponse::Kind::Pay ? "pay" : "message";
+}
 
 }  // namespace
 
@@ -39,7 +41,8 @@ bool WeChatClient::sendPayRequest(const PayRequest& r) {
     return sent;
 }
 
-std::optional<std::string> WeChatClient::resultURL(const WeChatResponse& response, const std::string& scheme) const {
+std::optional<std::string> WeChatClient::resultURL(const WeChatResponse& response,
+                                                   const std::string& scheme) const {
     std::string s = scheme;
     for (auto it = registered_.rbegin(); s.empty() && it != registered_.rend(); ++it) s = *it;
     if (s.empty()) return std::nullopt;
@@ -61,13 +64,16 @@ bool WeChatClient::openResultURL(const WeChatResponse& response, const std::stri
     return UIApplication::sharedApplication()->simulateOpenURL(*url, "qz.provider.wechat");
 }
 
-bool WeChatClient::handleOpenURL(const std::string& url, const std::weak_ptr<WeChatResponseDelegate>& delegate) {
-    auto values = ProviderResultURL::parse(url, "pay", {"kind", "errCode", "errStr"}, {"kind", "errCode", "errStr"});
+bool WeChatClient::handleOpenURL(const std::string& url,
+                                 const std::weak_ptr<WeChatResponseDelegate>& delegate) {
+    auto values =
+        ProviderResultURL::parse(url, "pay", {"kind", "errCode", "errStr"}, {"kind", "errCode", "errStr"});
     std::optional<std::int32_t> code;
     if (values && ((*values)["kind"] == "pay" || (*values)["kind"] == "message"))
         code = ProviderResultURL::parseInt32((*values)["errCode"]);
     if (!code) {
-        ProviderRecords::add(kProvider, "handle-url", {{"url", ProviderResultURL::forRecord(url)}, {"handled", "no"}});
+        ProviderRecords::add(kProvider, "handle-url",
+                             {{"url", ProviderResultURL::forRecord(url)}, {"handled", "no"}});
         return false;
     }
     WeChatResponse response;

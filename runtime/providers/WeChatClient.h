@@ -16,9 +16,9 @@
 // returns to its caller). handleOpenURL reads it strictly (ProviderResultURL): exactly the three names once
 // each, errCode a 32-bit integer.
 //
-// Records (provider "wechat"): "register" {appid} for every call; "pay" {appid, partnerid, prepayid, noncestr,
-// timestamp, package, sign, sent ("yes"/"no")}; "result" {kind, errCode, errStr, url}; "handle-url" {url,
-// handled[, kind, errCode, errStr]}. Main thread only.
+// Records (provider "wechat"): "register" {appid} for every call; "pay" {appid, partnerid, prepayid,
+// noncestr, timestamp, package, sign, sent ("yes"/"no")}; "result" {kind, errCode, errStr, url}; "handle-url"
+// {url, handled[, kind, errCode, errStr]}. Main thread only.
 class WeChatClient {
   public:
     struct PayRequest {
@@ -44,7 +44,8 @@ class WeChatClient {
     const std::vector<std::string>& registeredAppIds() const { return registered_; }
     bool hasSentPayRequest() const { return sentPayRequests_ > 0; }
     // None when no scheme is given and no app id was registered.
-    std::optional<std::string> resultURL(const WeChatResponse& response, const std::string& scheme = "") const;
+    std::optional<std::string> resultURL(const WeChatResponse& response,
+                                         const std::string& scheme = "") const;
     // That URL opened into the application. False without a URL or when the application refuses it.
     bool openResultURL(const WeChatResponse& response, const std::string& scheme = "");
 

@@ -49,8 +49,8 @@ TestRsaKeyPair::TestRsaKeyPair() : dir_(std::make_unique<TempDir>("qz-rsa")) {
     publicKeyBase64_ = peercrypto::base64(publicKeyDer_);
     privateKeyFile_ = dir_->file("wallet-private.pem");
     publicKeyFile_ = dir_->file("wallet-public.pem");
-    if (!dir_->write("wallet-private.pem", memText(priv.get())) || chmod(privateKeyFile_.c_str(), 0600) != 0 ||
-        !dir_->write("wallet-public.pem", memText(pub.get()))) {
+    if (!dir_->write("wallet-private.pem", memText(priv.get())) ||
+        chmod(privateKeyFile_.c_str(), 0600) != 0 || !dir_->write("wallet-public.pem", memText(pub.get()))) {
         error_ = "cannot write the key files into " + dir_->path();
         return;
     }
@@ -70,9 +70,11 @@ bool TestRsaKeyPair::verify(const std::string& message, const std::string& signa
     const auto* p = reinterpret_cast<const unsigned char*>(publicKeyDer_.data());
     std::unique_ptr<EVP_PKEY, Deleter> key(d2i_PUBKEY(nullptr, &p, static_cast<long>(publicKeyDer_.size())));
     std::unique_ptr<EVP_MD_CTX, Deleter> ctx(EVP_MD_CTX_new());
-    if (!key || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha1(), nullptr, key.get()) != 1) return false;
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature->data()), signature->size(),
-                            reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+    if (!key || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha1(), nullptr, key.get()) != 1)
+        return false;
+    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature->data()),
+                            signature->size(), reinterpret_cast<const unsigned char*>(message.data()),
+                            message.size()) == 1;
 }
 
 }  // namespace qz::test

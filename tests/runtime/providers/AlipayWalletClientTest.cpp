@@ -40,8 +40,9 @@ TEST_F(AlipayWalletClientTest, AnOrderIsRecordedAndASignedResultVerifiesAgainstT
     wallet.setSigningKeyFile(keys.privateKeyFile());
     pay();
     ASSERT_EQ(ProviderRecords::all().size(), 1u);
-    EXPECT_EQ(ProviderRecords::all()[0],
-              (ProviderRecords::Record{"wallet", "pay", Fields{{"order", kOrder}, {"scheme", "orvel-1001"}}}));
+    EXPECT_EQ(
+        ProviderRecords::all()[0],
+        (ProviderRecords::Record{"wallet", "pay", Fields{{"order", kOrder}, {"scheme", "orvel-1001"}}}));
 
     ASSERT_TRUE(wallet.completeWithCallback(9000, "ok"));
     ASSERT_EQ(viaCallback.size(), 1u);
@@ -70,7 +71,8 @@ TEST_F(AlipayWalletClientTest, CallbackAndURLDeliveryGiveTheSameDictionary) {
         pay();
         const auto url = wallet.resultURL(status, "备注 & 100%");
         ASSERT_TRUE(url);
-        EXPECT_EQ(url->rfind("orvel-1001://safepay?resultStatus=" + std::to_string(status) + "&memo=", 0), 0u) << *url;
+        EXPECT_EQ(url->rfind("orvel-1001://safepay?resultStatus=" + std::to_string(status) + "&memo=", 0), 0u)
+            << *url;
         ASSERT_TRUE(wallet.openResultURL(status, "备注 & 100%"));
         EXPECT_EQ(app->opened.back(), *url) << "the URL reaches the application delegate";
         ASSERT_EQ(app->walletResults.size(), viaCallback.size());

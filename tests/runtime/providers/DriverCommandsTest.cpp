@@ -4,8 +4,8 @@
 #include "runtime/foundation/NSError.h"
 #include "runtime/providers/ProviderRecords.h"
 #include "runtime/providers/UnionPayCardPlugin.h"
-#include "runtime/uikit/UIViewController.h"
 #include "runtime/uikit/UIScreen.h"
+#include "runtime/uikit/UIViewController.h"
 #include "runtime/uikit/UIWindow.h"
 #include "tests/runtime/providers/ProvidersTest.h"
 #include "tests/support/TempDir.h"
@@ -42,13 +42,15 @@ TEST_F(DriverCommandsTest, ASignedWalletResultTenpayCardAndWeChatFromOneScript) 
     EXPECT_EQ(run("wallet-key \"" + keys.privateKeyFile() + "\"\nwallet-result 9000 \"支付 成功\""), "ok");
     ASSERT_EQ(app->walletResults.size(), 1u);
     const std::string result = app->walletResults[0]["result"].asString();
-    const std::string sig = result.substr(result.find("sign=\"") + 6, result.size() - result.find("sign=\"") - 7);
+    const std::string sig =
+        result.substr(result.find("sign=\"") + 6, result.size() - result.find("sign=\"") - 7);
     EXPECT_TRUE(keys.verify("partner=\"p\"&total_fee=\"6\"", sig)) << result;
     EXPECT_EQ(app->walletResults[0]["memo"].asString(), "支付 成功");
 
     Json::Value d(Json::objectValue);
     for (const char* k : {"token_id", "bargainor_id", "pay_delegate", "pay_did_finish_selector"}) d[k] = "T1";
-    d["client_notifyurl"] = "orvel-1001://payresult?result=${result}&retcode=${retcode}&retmsg=${retmsg}&sp_data=${sp_data}";
+    d["client_notifyurl"] =
+        "orvel-1001://payresult?result=${result}&retcode=${retcode}&retmsg=${retmsg}&sp_data=${sp_data}";
     ASSERT_TRUE(TenpayClient::shared().pay(d, app->tenpayFinish()));
     ASSERT_TRUE(UnionPayCardPlugin::shared().startPay("TN1", "00", root, listener));
     WeChatClient::shared().registerApp("wxdemo");
@@ -113,7 +115,8 @@ TEST_F(DriverCommandsTest, CommandsFailWithAReasonWhenThereIsNothingToAnswer) {
     EXPECT_EQ(run("wallet-result 6001"), "ok") << "the delegate took it without routing";
     auto refusing = std::make_shared<UIApplicationDelegate>();
     UIApplication::sharedApplication()->setDelegate(refusing);
-    EXPECT_EQ(run("wallet-result 6001"), "step 1 (wallet-result 6001): the application did not take the wallet's URL");
+    EXPECT_EQ(run("wallet-result 6001"),
+              "step 1 (wallet-result 6001): the application did not take the wallet's URL");
     EXPECT_TRUE(AlipayWalletClient::shared().hasPendingOrder());
     EXPECT_EQ(run("wallet-callback 6001 m"), "ok");
     EXPECT_FALSE(AlipayWalletClient::shared().hasPendingOrder());

@@ -40,7 +40,8 @@ struct RoutingAppDelegate : UIApplicationDelegate {
             return AlipayWalletClient::shared().processOrderWithPaymentResult(
                 url, [this](const Json::Value& dic) { walletResults.push_back(dic); });
         if (url.find("://payresult?") != std::string::npos) return TenpayClient::shared().handleURL(url);
-        if (url.find("://pay?") != std::string::npos) return WeChatClient::shared().handleOpenURL(url, wechat);
+        if (url.find("://pay?") != std::string::npos)
+            return WeChatClient::shared().handleOpenURL(url, wechat);
         return false;
     }
     TenpayClient::FinishCallback tenpayFinish() {

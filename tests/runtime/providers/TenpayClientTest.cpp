@@ -33,19 +33,20 @@ TEST_F(TenpayClientTest, APaymentIsRecordedWithItsDictionaryAndItsResultArrivesI
     EXPECT_FALSE(error);
     ASSERT_EQ(ProviderRecords::all().size(), 2u);
     EXPECT_EQ(ProviderRecords::all()[0], (ProviderRecords::Record{"tenpay", "store-page", {}}));
-    EXPECT_EQ(ProviderRecords::all()[1], (ProviderRecords::Record{"tenpay", "pay",
-                                                                  Fields{{"token_id", "T1"},
-                                                                         {"bargainor_id", "1900000109"},
-                                                                         {"client_notifyurl", kNotify},
-                                                                         {"pay_delegate", "QqqPlatform"},
-                                                                         {"pay_did_finish_selector",
-                                                                          "tenpayDidFinish:details:"},
-                                                                         {"accepted", "yes"}}}));
+    EXPECT_EQ(ProviderRecords::all()[1],
+              (ProviderRecords::Record{"tenpay", "pay",
+                                       Fields{{"token_id", "T1"},
+                                              {"bargainor_id", "1900000109"},
+                                              {"client_notifyurl", kNotify},
+                                              {"pay_delegate", "QqqPlatform"},
+                                              {"pay_did_finish_selector", "tenpayDidFinish:details:"},
+                                              {"accepted", "yes"}}}));
 
     const std::string message = "余额不足 & 100% =?+#";
     ASSERT_TRUE(tenpay.openResultURL(-1, message));
     ASSERT_EQ(app->opened.size(), 1u);
-    EXPECT_EQ(app->opened[0].rfind("orvel-1001://payresult?result=fail&retcode=-1&retmsg=", 0), 0u) << app->opened[0];
+    EXPECT_EQ(app->opened[0].rfind("orvel-1001://payresult?result=fail&retcode=-1&retmsg=", 0), 0u)
+        << app->opened[0];
     EXPECT_EQ(app->opened[0].find("${"), std::string::npos);
     ASSERT_EQ(app->tenpayFinishes.size(), 1u);
     EXPECT_EQ(app->tenpayFinishes[0], (std::pair<int, std::string>{-1, message}));
@@ -78,9 +79,11 @@ TEST_F(TenpayClientTest, RefusalsGiveTheirDescriptionAndOpenNoPayment) {
         std::string description;
     };
     const Case cases[] = {
-        {"unavailable", [](TenpayClient& t, Json::Value&) { t.setClientAvailable(false); }, "未安装财付通客户端"},
+        {"unavailable", [](TenpayClient& t, Json::Value&) { t.setClientAvailable(false); },
+         "未安装财付通客户端"},
         {"refusal set", [](TenpayClient& t, Json::Value&) { t.setRefusal("订单已过期"); }, "订单已过期"},
-        {"key missing", [](TenpayClient&, Json::Value& d) { d.removeMember("bargainor_id"); }, "缺少参数：bargainor_id"},
+        {"key missing", [](TenpayClient&, Json::Value& d) { d.removeMember("bargainor_id"); },
+         "缺少参数：bargainor_id"},
         {"not a text", [](TenpayClient&, Json::Value& d) { d["token_id"] = 5; }, "缺少参数：token_id"},
         {"no object", [](TenpayClient&, Json::Value& d) { d = Json::Value("x"); }, "缺少参数：token_id"},
     };

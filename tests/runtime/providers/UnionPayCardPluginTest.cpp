@@ -58,10 +58,11 @@ class UnionPayCardPluginTest : public qz::test::ProvidersTest {
 
 TEST_F(UnionPayCardPluginTest, ItsScreenShowsOverThePresenterAndGoesBeforeTheDelegateHears) {
     ASSERT_TRUE(start(way));
-    EXPECT_EQ(ProviderRecords::all().back(),
-              (ProviderRecords::Record{"card", "start",
-                                       Fields{{"tn", "201512250001"}, {"mode", "00"}, {"presenter", "WayScreen"},
-                                              {"accepted", "yes"}}}));
+    EXPECT_EQ(ProviderRecords::all().back(), (ProviderRecords::Record{"card", "start",
+                                                                      Fields{{"tn", "201512250001"},
+                                                                             {"mode", "00"},
+                                                                             {"presenter", "WayScreen"},
+                                                                             {"accepted", "yes"}}}));
     settle();
     auto screen = plugin.screen();
     ASSERT_TRUE(screen);
@@ -76,8 +77,9 @@ TEST_F(UnionPayCardPluginTest, ItsScreenShowsOverThePresenterAndGoesBeforeTheDel
     EXPECT_EQ(way->heard, std::vector<std::string>{"success"});
     EXPECT_FALSE(screen->view()->superview());
     EXPECT_EQ(nav->presentingViewController(), root) << "the front end stays";
-    EXPECT_EQ(ProviderRecords::all().back(),
-              (ProviderRecords::Record{"card", "result", Fields{{"result", "success"}, {"delivered", "yes"}}}));
+    EXPECT_EQ(
+        ProviderRecords::all().back(),
+        (ProviderRecords::Record{"card", "result", Fields{{"result", "success"}, {"delivered", "yes"}}}));
     EXPECT_FALSE(plugin.deliverResult("fail"));
     settle();
     EXPECT_EQ(way->heard.size(), 1u);
@@ -95,7 +97,8 @@ TEST_F(UnionPayCardPluginTest, TheFrontEndsDismissalTakesTheScreenAlongAndALater
     EXPECT_FALSE(plugin.deliverResult("cancel"));
     settle();
     EXPECT_TRUE(way->heard.empty());
-    EXPECT_EQ(ProviderRecords::all().back().fields.back(), (std::pair<std::string, std::string>{"delivered", "no"}));
+    EXPECT_EQ(ProviderRecords::all().back().fields.back(),
+              (std::pair<std::string, std::string>{"delivered", "no"}));
 }
 
 TEST_F(UnionPayCardPluginTest, ADelegateTornDownWhileThePluginIsUpHearsNothing) {

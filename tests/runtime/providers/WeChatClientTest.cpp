@@ -10,7 +10,12 @@ using Fields = ProviderRecords::Fields;
 class WeChatClientTest : public qz::test::ProvidersTest {
   protected:
     WeChatClient& wechat = WeChatClient::shared();
-    WeChatClient::PayRequest request{"wxdemo", "1900000109", "wx2015prepay", "n0nce", 1450000000, "Sign=WXPay",
+    WeChatClient::PayRequest request{"wxdemo",
+                                     "1900000109",
+                                     "wx2015prepay",
+                                     "n0nce",
+                                     1450000000,
+                                     "Sign=WXPay",
                                      "C380BEC2BFD727A4B6845133519F3AD6"};
 };
 
@@ -18,10 +23,12 @@ TEST_F(WeChatClientTest, RegistrationsAndPayRequestsAreRecordedWithTheirFields) 
     EXPECT_TRUE(wechat.registerApp("wxdemo"));
     EXPECT_FALSE(wechat.registerApp(""));
     EXPECT_TRUE(wechat.registerApp("wxdemo"));
-    EXPECT_EQ(wechat.registeredAppIds(), (std::vector<std::string>{"wxdemo", "", "wxdemo"})) << "each call kept";
+    EXPECT_EQ(wechat.registeredAppIds(), (std::vector<std::string>{"wxdemo", "", "wxdemo"}))
+        << "each call kept";
     ASSERT_TRUE(wechat.sendPayRequest(request));
     ASSERT_EQ(ProviderRecords::all().size(), 4u);
-    EXPECT_EQ(ProviderRecords::all()[1], (ProviderRecords::Record{"wechat", "register", Fields{{"appid", ""}}}));
+    EXPECT_EQ(ProviderRecords::all()[1],
+              (ProviderRecords::Record{"wechat", "register", Fields{{"appid", ""}}}));
     EXPECT_EQ(ProviderRecords::all()[3],
               (ProviderRecords::Record{"wechat", "pay",
                                        Fields{{"appid", "wxdemo"},
@@ -45,7 +52,8 @@ TEST_F(WeChatClientTest, TheSwitchesDecideWhatTheAppCanDo) {
     wechat.setAppInstalled(false);
     EXPECT_FALSE(wechat.isAppSupportApi()) << "no app, no API";
     EXPECT_FALSE(wechat.sendPayRequest(request));
-    EXPECT_EQ(ProviderRecords::all().back().fields.back(), (std::pair<std::string, std::string>{"sent", "no"}));
+    EXPECT_EQ(ProviderRecords::all().back().fields.back(),
+              (std::pair<std::string, std::string>{"sent", "no"}));
     EXPECT_FALSE(wechat.hasSentPayRequest());
     PaymentProviders::reset();
     EXPECT_TRUE(wechat.isAppInstalled() && wechat.isAppSupportApi());
