@@ -26,6 +26,7 @@ extern "C" {
 #include "runtime/foundation/PlatformEndpoints.h"
 #include "runtime/foundation/NSTimer.h"
 #include "runtime/lua/CCLuaEngine.h"
+#include "runtime/providers/PaymentProviders.h"
 #include "runtime/storekit/SKStoreConfiguration.h"
 #include "runtime/uikit/UIApplication.h"
 #include "runtime/uikit/UIApplicationSignals.h"
@@ -251,6 +252,8 @@ bool prepareHost(const HostOptions& options, std::string& error) {
         return false;
     }
     SKStoreConfiguration::loadFromHome();
+    // Driver scripts set the payment providers' switches and deliver their results.
+    PaymentProviders::registerDriverCommands();
     NSSetMainBundlePath(bundle.string());
     if (!fs::is_directory(bundle)) {
         std::fprintf(stderr, "qzhost: the bundle %s is not a folder\n", bundle.c_str());
