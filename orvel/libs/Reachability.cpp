@@ -2,15 +2,16 @@
 
 #include <arpa/inet.h>
 
+#include "orvel/Class/Public/KLog.h"
 #include "runtime/device/SCNetworkReachability.h"
-#include "runtime/foundation/NSLog.h"
 #include "runtime/foundation/NSNotificationCenter.h"
 
 namespace {
 
+// A debug line: it passes only in debug mode.
 void logFlags(std::uint32_t flags, const char* comment) {
     auto bit = [flags](std::uint32_t mask, char letter) { return (flags & mask) ? letter : '-'; };
-    NSLog("Reachability Flag Status: %c%c %c%c%c%c%c%c%c %s", bit(kSCNetworkReachabilityFlagsIsWWAN, 'W'),
+    KLog::debug("Reachability Flag Status: %c%c %c%c%c%c%c%c%c %s", bit(kSCNetworkReachabilityFlagsIsWWAN, 'W'),
           bit(kSCNetworkReachabilityFlagsReachable, 'R'), bit(kSCNetworkReachabilityFlagsTransientConnection, 't'),
           bit(kSCNetworkReachabilityFlagsConnectionRequired, 'c'),
           bit(kSCNetworkReachabilityFlagsConnectionOnTraffic, 'C'),

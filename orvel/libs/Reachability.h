@@ -39,7 +39,7 @@ class Reachability : public std::enable_shared_from_this<Reachability> {
     bool startNotifier();
     void stopNotifier();
 
-    // 0 when the flags cannot be read. Each evaluation writes one "Reachability Flag Status: " log line.
+    // 0 when the flags cannot be read. Each evaluation writes one "Reachability Flag Status: " debug line.
     NetworkStatus currentReachabilityStatus() const;
     // False when the flags cannot be read.
     bool connectionRequired() const;

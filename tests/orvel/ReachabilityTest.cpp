@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "orvel/Class/Model/KGameData.h"
 #include "orvel/Class/Public/PublicKit.h"
 #include "orvel/libs/Reachability.h"
 #include "qz/BuildSettings.h"
@@ -29,8 +30,10 @@ class ReachabilityTest : public ::testing::Test {
         loop.reset();
         nslog::setQuiet(true);
         nslog::beginCapture();
+        KGameData::shareInstance()->setDebug(true);
     }
     void TearDown() override {
+        KGameData::shareInstance()->setDebug(false);
         nslog::endCapture();
         nslog::setQuiet(false);
         loop.reset();
@@ -127,6 +130,10 @@ TEST_F(ReachabilityTest, LogLettersAndConnectionChecks) {
     EXPECT_EQ(lines[0], "Reachability Flag Status: WR tcCiDld networkStatusForFlags");
     EXPECT_EQ(lines[1], "Reachability Flag Status: -- ------- networkStatusForFlags");
     EXPECT_EQ(lines[2], "Reachability Flag Status: -R -c---l- networkStatusForFlags");
+    KGameData::shareInstance()->setDebug(false);  // a debug line: silent otherwise
+    probe->networkStatusForFlags(R);
+    EXPECT_EQ(nslog::captured().size(), 3u);
+    KGameData::shareInstance()->setDebug(true);
 
     struct Case {
         std::optional<std::uint32_t> flags;
