@@ -469,6 +469,13 @@ TEST_F(HttpManagerTest, StatisticsReportsKnownAnswersAndWholeValues) {
     ASSERT_TRUE(qz::json::parse(api.calls(15).back().s, s));
     EXPECT_EQ(s["from_id"], "ch&01=x+y?");
 
+    // Time stamps past 2038 stay whole.
+    NSDate::setNow(4102444800);
+    auto late = completion(handler);
+    HttpManager::sendASynchronousSDKReportWithDictionary({{"app_id", "-1"}, {"type", "2"}}, 14, "", handler);
+    ASSERT_TRUE(loop.runUntil([&] { return late->done; }, 10));
+    EXPECT_EQ(api.calls(14).back().request.queryValue("timestamp"), "4102444800");
+
     // No other report type goes out.
     const std::size_t sent = peer.requestCount();
     auto other = completion(handler);

@@ -99,8 +99,9 @@ class HttpManager : public HttpClientRequestDelegate, public std::enable_shared_
     static void sendASynchronousSDKReportWithDictionary(const qz::url::QueryItems& params, std::int32_t type,
                                                         const std::string& identifier,
                                                         CompletionHandler completionHandler);
-    // Any thread but the main one: each blocks until its answer. The answer bytes (of any status), or nothing
-    // on a transport error, which also stores the report's parameters under "eventReportParameters".
+    // Any thread; each blocks its caller until the answer, so the facade calls them on a background queue. The
+    // answer bytes (of any status), or nothing on a transport error, which also stores the report's parameters
+    // under "eventReportParameters".
     static std::optional<std::string> sendSynchronousHitCountReport2WithJsonArray(const Json::Value& batch);
     static std::optional<std::string> sendSynchronousHitCountReportWithJsonArray(const Json::Value& batch);
 
