@@ -13,6 +13,7 @@
 #include "runtime/uikit/UIApplication.h"
 #include "runtime/uikit/UIEvent.h"
 #include "runtime/uikit/UILayoutCheck.h"
+#include "runtime/uikit/UIScrollView.h"
 #include "runtime/uikit/UISnapshot.h"
 #include "runtime/uikit/UITextField.h"
 #include "runtime/uikit/UITextView.h"
@@ -207,11 +208,13 @@ std::shared_ptr<UIView> UIDriver::pan(const CGPoint& from, const CGPoint& to, in
 }
 
 void UIDriver::pump() {
-    // A sixtieth of a second between touch events, as a finger moves between frames.
+    // A sixtieth of a second between touch events, as a finger moves between frames; in tracking mode while
+    // a scroll view follows the finger (timers of the default mode wait, as on the device).
+    const NSRunLoopMode& mode = UIScrollView::isAnyTracking() ? UITrackingRunLoopMode : NSDefaultRunLoopMode;
     if (Clock::isVirtual()) {
-        NSRunLoop::mainRunLoop().advance(1.0 / 60);
+        NSRunLoop::mainRunLoop().advance(1.0 / 60, mode);
     } else {
-        NSRunLoop::mainRunLoop().runOnce(NSDefaultRunLoopMode, 0);
+        NSRunLoop::mainRunLoop().runOnce(mode, 0);
     }
 }
 
