@@ -11,6 +11,7 @@
 #include "runtime/uikit/TextCharacters.h"
 #include "runtime/uikit/UIAlertView.h"
 #include "runtime/uikit/UIApplication.h"
+#include "runtime/uikit/UIDriverListCommands.h"
 #include "runtime/uikit/UIEvent.h"
 #include "runtime/uikit/UILayoutCheck.h"
 #include "runtime/uikit/UIScrollView.h"
@@ -572,6 +573,7 @@ std::map<std::string, std::pair<std::string, UIDriver::Command>>& commands() {
     static auto* table = [] {
         auto* t = new std::map<std::string, std::pair<std::string, UIDriver::Command>>();
         registerBuiltins(*t);
+        UIDriverListCommands::addTo(*t);
         return t;
     }();
     return *table;
