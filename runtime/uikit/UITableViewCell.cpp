@@ -1,5 +1,7 @@
 #include "runtime/uikit/UITableViewCell.h"
 
+#include <cmath>
+
 #include "runtime/uikit/CGContext.h"
 
 namespace {
@@ -7,6 +9,38 @@ constexpr double kMargin = 15;
 constexpr double kDisclosureRoom = 33;
 const UIColor kSeparator(0.78, 0.78, 0.8, 1);
 const UIColor kChevron(0.78, 0.78, 0.8, 1);
+
+// The accessory, drawn over the content and the selection as on the device: a chevron or a check mark.
+class AccessoryView : public UIView {
+  public:
+    explicit AccessoryView(UITableViewCellAccessoryType type) : UIView(CGRectMake(0, 0, 20, 20)), type_(type) {
+        setUserInteractionEnabled(false);
+    }
+    const char* className() const override { return "UITableViewCellAccessory"; }
+    void drawRect(CGContext& context, const CGRect&) override {
+        const CGRect b = bounds();
+        const double cx = b.size.width / 2, cy = b.size.height / 2;
+        const UIColor color = type_ == UITableViewCellAccessoryCheckmark ? UIColor(0.02, 0.5, 0.96, 1) : kChevron;
+        // Two strokes turned about their meeting point.
+        auto stroke = [&](double x, double y, double angle, double length) {
+            context.saveGState();
+            context.translateCTM(x, y);
+            context.concatCTM(CGAffineTransformMakeRotation(angle));
+            context.fillRect(CGRectMake(0, -1, length, 2), color);
+            context.restoreGState();
+        };
+        if (type_ == UITableViewCellAccessoryCheckmark) {
+            stroke(cx - 2, cy + 4, -M_PI * 3 / 4, 5);
+            stroke(cx - 2, cy + 4, -M_PI / 4, 11);
+        } else {
+            stroke(cx + 3, cy, -M_PI * 3 / 4, 8);
+            stroke(cx + 3, cy, M_PI * 3 / 4, 8);
+        }
+    }
+
+  private:
+    UITableViewCellAccessoryType type_;
+};
 }  // namespace
 
 UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseIdentifier)
@@ -22,6 +56,7 @@ void UITableViewCell::attachParts() {
     if (weak_from_this().expired()) return;
     if (contentView_->superview().get() != this) addSubview(contentView_);
     if (selectionView_->superview().get() != this) insertSubviewBelowSubview(selectionView_, contentView_);
+    if (accessoryView_ && accessoryView_->superview().get() != this) addSubview(accessoryView_);
 }
 
 const std::shared_ptr<UIView>& UITableViewCell::contentView() {
@@ -51,7 +86,11 @@ const std::shared_ptr<UIImageView>& UITableViewCell::imageView() {
 }
 
 void UITableViewCell::setAccessoryType(UITableViewCellAccessoryType type) {
+    if (type == accessoryType_) return;
     accessoryType_ = type;
+    if (accessoryView_) accessoryView_->removeFromSuperview();
+    accessoryView_ = type == UITableViewCellAccessoryNone ? nullptr : std::make_shared<AccessoryView>(type);
+    attachParts();
     setNeedsLayout();
 }
 
@@ -88,6 +127,7 @@ void UITableViewCell::layoutSubviews() {
     const CGRect b = bounds();
     contentView_->setFrame(CGRectMake(0, 0, std::max(0.0, b.size.width - accessoryWidth()), b.size.height));
     selectionView_->setFrame(b);
+    if (accessoryView_) accessoryView_->setFrame(CGRectMake(b.size.width - kDisclosureRoom, (b.size.height - 20) / 2, 20, 20));
     const double w = contentView_->bounds().size.width, h = b.size.height;
     double x = kMargin;
     if (imageView_) {
@@ -103,22 +143,6 @@ void UITableViewCell::drawRect(CGContext& context, const CGRect& rect) {
     const CGRect b = bounds();
     // The separator under the row.
     context.fillRect(CGRectMake(kMargin, b.size.height - 0.5, std::max(0.0, b.size.width - kMargin), 0.5), kSeparator);
-    if (accessoryType_ == UITableViewCellAccessoryDisclosureIndicator ||
-        accessoryType_ == UITableViewCellAccessoryDetailDisclosureButton) {
-        TextStyle s;
-        s.font = UIFont::systemFontOfSize(24);
-        s.color = kChevron;
-        s.alignment = NSTextAlignmentCenter;
-        s.numberOfLines = 1;
-        context.drawText("›", s, CGRectMake(b.size.width - kDisclosureRoom, 0, 20, b.size.height), true);
-    } else if (accessoryType_ == UITableViewCellAccessoryCheckmark) {
-        TextStyle s;
-        s.font = UIFont::systemFontOfSize(16);
-        s.color = UIColor(0.02, 0.5, 0.96, 1);
-        s.alignment = NSTextAlignmentCenter;
-        s.numberOfLines = 1;
-        context.drawText("✓", s, CGRectMake(b.size.width - kDisclosureRoom, 0, 20, b.size.height), true);
-    }
 }
 
 std::string UITableViewCell::debugState() const {

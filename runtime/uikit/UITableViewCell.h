@@ -76,6 +76,7 @@ class UITableViewCell : public UIView {
     std::shared_ptr<UIView> selectionView_;
     std::shared_ptr<UILabel> textLabel_;
     std::shared_ptr<UIImageView> imageView_;
+    std::shared_ptr<UIView> accessoryView_;
     UITableViewCellAccessoryType accessoryType_ = UITableViewCellAccessoryNone;
     UITableViewCellSelectionStyle selectionStyle_ = UITableViewCellSelectionStyleDefault;
     bool selected_ = false;
