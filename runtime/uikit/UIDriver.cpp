@@ -11,8 +11,10 @@
 #include "runtime/uikit/TextCharacters.h"
 #include "runtime/uikit/UIAlertView.h"
 #include "runtime/uikit/UIApplication.h"
+#include "runtime/uikit/UIDriverListCommands.h"
 #include "runtime/uikit/UIEvent.h"
 #include "runtime/uikit/UILayoutCheck.h"
+#include "runtime/uikit/UIScrollView.h"
 #include "runtime/uikit/UISnapshot.h"
 #include "runtime/uikit/UITextField.h"
 #include "runtime/uikit/UITextView.h"
@@ -222,11 +224,13 @@ std::shared_ptr<UIView> UIDriver::pan(const CGPoint& from, const CGPoint& to, in
 }
 
 void UIDriver::pump() {
-    // A sixtieth of a second between touch events, as a finger moves between frames.
+    // A sixtieth of a second between touch events, as a finger moves between frames; in tracking mode while
+    // a scroll view follows the finger (timers of the default mode wait, as on the device).
+    const NSRunLoopMode& mode = UIScrollView::isAnyTracking() ? UITrackingRunLoopMode : NSDefaultRunLoopMode;
     if (Clock::isVirtual()) {
-        NSRunLoop::mainRunLoop().advance(1.0 / 60);
+        NSRunLoop::mainRunLoop().advance(1.0 / 60, mode);
     } else {
-        NSRunLoop::mainRunLoop().runOnce(NSDefaultRunLoopMode, 0);
+        NSRunLoop::mainRunLoop().runOnce(mode, 0);
     }
 }
 
@@ -597,6 +601,7 @@ std::map<std::string, std::pair<std::string, UIDriver::Command>>& commands() {
     static auto* table = [] {
         auto* t = new std::map<std::string, std::pair<std::string, UIDriver::Command>>();
         registerBuiltins(*t);
+        UIDriverListCommands::addTo(*t);
         return t;
     }();
     return *table;
