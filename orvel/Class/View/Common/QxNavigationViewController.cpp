@@ -75,7 +75,8 @@ void QxNavigationViewController::registerObserver() {
     if (observer_) return;
     auto self = std::static_pointer_cast<QxNavigationViewController>(shared_from_this());
     observer_ = NSNotificationCenter::defaultCenter().addObserver(
-        self, &QxNavigationViewController::viewWillClosedListener, kViewWillClosedNotification);
+        self, &QxNavigationViewController::viewWillClosedListener,
+        QqqPlatform::kViewWillClosedNotification);
 }
 
 void QxNavigationViewController::removeObserver() {

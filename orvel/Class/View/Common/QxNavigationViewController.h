@@ -13,8 +13,6 @@
 // facade's delegate. Main thread.
 class QxNavigationViewController : public UINavigationController {
   public:
-    static constexpr const char* kViewWillClosedNotification = "QqqPlatformSDKViewWillClosed";
-
     ~QxNavigationViewController() override;
     const char* className() const override { return "QxNavigationViewController"; }
 
@@ -26,7 +24,7 @@ class QxNavigationViewController : public UINavigationController {
 
     // Dismisses the whole presented stack; does nothing while not presented or already closing.
     void closeView();
-    // Observes kViewWillClosedNotification; a second call changes nothing.
+    // Observes QqqPlatform::kViewWillClosedNotification; a second call changes nothing.
     void registerObserver();
     void viewWillClosedListener(const NSNotification& notification);
     void backButtonClicked(UIButton& sender);
