@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,8 +213,12 @@ TEST(DeviceServicesProcess, DeviceFactsUuidFreeSpaceFilesAndNotificationsOverThr
 
     const auto uuid = work.read("home/uuid1");
     ASSERT_TRUE(uuid);
-    EXPECT_TRUE(std::regex_match(*uuid, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")))
-        << *uuid;
+    bool upperUuid = uuid->size() == 36;
+    for (size_t i = 0; upperUuid && i < uuid->size(); ++i) {
+        const char c = (*uuid)[i];
+        upperUuid = (i == 8 || i == 13 || i == 18 || i == 23) ? c == '-' : (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    }
+    EXPECT_TRUE(upperUuid) << *uuid;
     EXPECT_FALSE(contains(out, *uuid));
     struct stat st {};
     ASSERT_EQ(::stat(runs.home("Library/Keychains/generic-passwords.json").c_str(), &st), 0);
