@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <optional>
 
 extern "C" {
@@ -24,8 +26,10 @@ extern "C" {
 #include "runtime/foundation/PlatformEndpoints.h"
 #include "runtime/foundation/NSTimer.h"
 #include "runtime/lua/CCLuaEngine.h"
+#include "runtime/storekit/SKStoreConfiguration.h"
 #include "runtime/uikit/UIApplication.h"
 #include "runtime/uikit/UIApplicationSignals.h"
+#include "runtime/uikit/UIDriver.h"
 #include "runtime/uikit/UIDevice.h"
 #include "runtime/uikit/UIScreen.h"
 
@@ -197,6 +201,10 @@ bool parseHostOptions(int argc, char* argv[], HostOptions& options, std::string&
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return true;
+        }
         if (arg == "--bundle" && hasValue) {
             options.bundle = argv[++i];
         } else if (arg == "--home" && hasValue) {
@@ -208,6 +216,8 @@ bool parseHostOptions(int argc, char* argv[], HostOptions& options, std::string&
             }
         } else if (arg == "--open-url" && hasValue) {
             options.openURLs.emplace_back(argv[++i]);
+        } else if (arg == "--driver-script" && hasValue) {
+            options.driverScript = argv[++i];
         } else {
             error = "unknown or incomplete argument \"" + arg + "\"";
             return false;
@@ -240,6 +250,7 @@ bool prepareHost(const HostOptions& options, std::string& error) {
         error = "cannot create the home folders under " + home.string();
         return false;
     }
+    SKStoreConfiguration::loadFromHome();
     NSSetMainBundlePath(bundle.string());
     if (!fs::is_directory(bundle)) {
         std::fprintf(stderr, "qzhost: the bundle %s is not a folder\n", bundle.c_str());
@@ -262,6 +273,18 @@ bool prepareHost(const HostOptions& options, std::string& error) {
     lua_setfield(L, -2, "exit");
     lua_pop(L, 1);
 
+    std::string driverScript;
+    if (!options.driverScript.empty()) {
+        std::ifstream in(options.driverScript, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!in) {
+            error = "cannot read the driver script " + options.driverScript;
+            return false;
+        }
+        driverScript = text.str();
+    }
+
     // Posted before the loop runs, so they happen on its first pass, right after the launch.
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     for (const auto& url : options.openURLs) {
@@ -280,6 +303,19 @@ bool prepareHost(const HostOptions& options, std::string& error) {
         loop.post([seconds] {
             NSTimer::scheduledTimerWithTimeInterval(seconds, false,
                                                     [](NSTimer&) { UIApplication::sharedApplication()->terminate(); });
+        });
+    }
+    if (!options.driverScript.empty()) {
+        loop.post([driverScript] {
+            UIDriver driver;
+            const auto result = driver.runScript(driverScript);
+            auto app = UIApplication::sharedApplication();
+            if (!result.ok) {
+                std::fprintf(stderr, "qzhost: driver script failed at %s\n", result.message().c_str());
+                app->stop(3);
+                return;
+            }
+            app->terminate();
         });
     }
     return true;

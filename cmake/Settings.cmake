@@ -14,6 +14,15 @@ set(QZ_MSG_STATE_ADD  7    CACHE STRING "Unscrambler state addend")
 set(QZ_MSG_THRESHOLD  1000 CACHE STRING "Unscrambler state threshold")
 set(QZ_MSG_DIVISOR    17   CACHE STRING "Unscrambler state divisor")
 
+# Platform front end: cipher texts and probe targets (placeholders where the value is the build's own choice).
+# The legacy IV must stay: remembered accounts of earlier installs were written under it.
+set(QZ_LEGACY_3DES_IV     "pelt Qor"                 CACHE STRING "IV of the legacy remembered-account 3DES codec (8 bytes)")
+set(QZ_DES3UTIL_KEY       "qz.des3util.key.24bytes!" CACHE STRING "Key of the spare 3DES text cipher (24 bytes)")
+set(QZ_DES3UTIL_IV        "qzd3util"                 CACHE STRING "IV of the spare 3DES text cipher (8 bytes)")
+set(QZ_BASE64_ENCODE_MASK "0x2f6b9c41"               CACHE STRING "32-bit mask of the number-to-digits encoding")
+set(QZ_NETWORK_PROBE_HOST "www.example.com"          CACHE STRING "Public web host whose reachability gives the network code")
+set(QZ_APP_STORE_ROOT     "https://apps.store.invalid/app/" CACHE STRING "App store page root; id<N> is appended")
+
 # The platform's servers: account API, event-log and log-report roots, and the integration API base. https on
 # reserved .invalid hosts until the real ones are known; QZ_PLATFORM_SERVER at launch points them all at one
 # server, paths kept (so the paths must differ).
@@ -21,10 +30,16 @@ set(QZ_PLATFORM_API_ROOT        "https://account.platform.invalid/api/"         
 set(QZ_PLATFORM_EVENT_LOG_ROOT  "https://events.platform.invalid/event/"        CACHE STRING "Event-log server root")
 set(QZ_PLATFORM_LOG_REPORT_ROOT "https://logs.platform.invalid/stat/"           CACHE STRING "Log-report server root")
 set(QZ_INTEGRATION_API_BASE     "https://orders.platform.invalid/platform_api/" CACHE STRING "Integration API base")
+set(QZ_INTEGRATION_ORDER_TIMEOUT 60 CACHE STRING "Seconds the synchronous integration order request may take")
 # Placeholders until the platform issues the real values.
 set(QZ_PLATFORM_APP_KEY "qzdemokey1"    CACHE STRING "Platform application key (10 characters)")
 set(QZ_ORDER_SIGN_KEY   "qzordersign13" CACHE STRING "Integration API order-signing constant (13 characters)")
 set(QZ_STATS_SIGN_KEY   "qzstatssign13" CACHE STRING "Integration API statistics-signing constant (13 characters)")
+
+# Stored-account cipher texts of earlier versions: only read, to open remembered accounts they wrote; new
+# records use the installation's own key from the secret store.
+set(QZ_STORED_ACCOUNT_KEY "zindle#7vorpa.qix%&*~" CACHE STRING "Key text of remembered accounts written by earlier versions")
+set(QZ_STORED_ACCOUNT_IV  "mmq.pzr8.tuv1987%&*~"  CACHE STRING "IV text of remembered accounts written by earlier versions")
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in ${CMAKE_BINARY_DIR}/generated/qz/BuildSettings.h @ONLY)
 add_library(qz_settings INTERFACE)

@@ -70,6 +70,10 @@ std::unique_ptr<tImageTGA> tgaLoadBuffer(const unsigned char* data, unsigned lon
     if (skip > length) return info;
     size_t bpp = info->pixelDepth / 8;
     size_t pixels = size_t(info->width) * info->height;
+    // Refuse before allocating what the data cannot fill: a few header bytes may claim gigabytes. A run of
+    // at least 1 + bpp bytes gives at most 128 pixels.
+    const size_t available = length - skip;
+    if (rle ? pixels > (available / (1 + bpp) + 1) * 128 : pixels * bpp > available) return info;
     std::unique_ptr<unsigned char[]> image(new unsigned char[pixels * bpp]);
     if (!readPixels(data + skip, end, rle, pixels, bpp, image.get())) return info;
     if (bpp >= 3) {

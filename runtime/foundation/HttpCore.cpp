@@ -24,8 +24,16 @@ namespace {
 constexpr long kMaxRedirects = 5;
 
 std::atomic<std::size_t> g_posted{0};
-std::mutex g_postedMutex;
-std::condition_variable g_postedChanged;
+
+// Never destroyed: the worker thread may still post while the process runs its exit handlers.
+struct PostedSignal {
+    std::mutex mutex;
+    std::condition_variable changed;
+};
+PostedSignal& postedSignal() {
+    static PostedSignal* signal = new PostedSignal();
+    return *signal;
+}
 
 std::shared_ptr<const NSError> urlError(long code, const char* description) {
     return NSError::errorWithDomain(NSURLErrorDomain, code, description);
@@ -230,11 +238,12 @@ class TaskState : public HttpCore::Task, public std::enable_shared_from_this<Tas
 
 void post(const std::shared_ptr<TaskState>& task, HttpOutcome outcome) {
     NSRunLoop::mainRunLoop().post([task, outcome = std::move(outcome)] { task->deliver(outcome); });
+    PostedSignal& signal = postedSignal();
     {
-        std::lock_guard<std::mutex> lk(g_postedMutex);
+        std::lock_guard<std::mutex> lk(signal.mutex);
         g_posted.fetch_add(1);
     }
-    g_postedChanged.notify_all();
+    signal.changed.notify_all();
 }
 
 // The worker: one thread with a multi handle for every asynchronous request of the process.
@@ -346,7 +355,8 @@ std::size_t HttpCore::outcomesPosted() {
 }
 
 bool HttpCore::waitForOutcomesPosted(std::size_t count, double boundSeconds) {
-    std::unique_lock<std::mutex> lk(g_postedMutex);
-    return g_postedChanged.wait_for(lk, std::chrono::duration<double>(boundSeconds),
+    PostedSignal& signal = postedSignal();
+    std::unique_lock<std::mutex> lk(signal.mutex);
+    return signal.changed.wait_for(lk, std::chrono::duration<double>(boundSeconds),
                                     [&] { return g_posted.load() >= count; });
 }

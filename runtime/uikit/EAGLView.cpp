@@ -1,6 +1,7 @@
 #include "runtime/uikit/EAGLView.h"
 
 #include "runtime/engine/CCEGLView.h"
+#include "runtime/uikit/UITouch.h"
 
 namespace {
 std::weak_ptr<EAGLView>& lastView() {
@@ -35,4 +36,14 @@ void EAGLView::setMultipleTouchEnabled(bool enabled) {
 
 std::shared_ptr<EAGLView> EAGLView::sharedEGLView() {
     return lastView().lock();
+}
+
+void EAGLView::record(const UITouchSet& touches) {
+    auto self = shared_from_this();
+    for (const auto& t : touches)
+        touches_.push_back(TouchRecord{t->phase(), t->locationInView(self), t->timestamp()});
+}
+
+std::string EAGLView::debugState() const {
+    return "touches=" + std::to_string(touches_.size());
 }

@@ -3,6 +3,9 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
+#include "runtime/uikit/UITouch.h"
 #include "runtime/uikit/UIView.h"
 
 class EAGLSharegroup;  // opaque: headless views never share a GL context
@@ -14,7 +17,8 @@ inline constexpr unsigned GL_DEPTH_COMPONENT24_OES = 0x81A6;
 inline constexpr unsigned GL_DEPTH24_STENCIL8_OES = 0x88F0;
 
 // The engine's GL view. Nothing is drawn; the formats it was made with are kept and handed to the engine's
-// view wrapper (CCEGLView), which the director draws into.
+// view wrapper (CCEGLView), which the director draws into. The touches that reach it are recorded, so tests
+// and driver scripts can see that a touch got through to the game.
 class EAGLView : public UIView {
   public:
     static std::shared_ptr<EAGLView> viewWithFrame(const CGRect& frame, const std::string& pixelFormat,
@@ -25,6 +29,7 @@ class EAGLView : public UIView {
     static std::shared_ptr<EAGLView> sharedEGLView();
 
     explicit EAGLView(const CGRect& frame) : UIView(frame) {}
+    const char* className() const override { return "EAGLView"; }
 
     void setMultipleTouchEnabled(bool enabled) override;
 
@@ -35,7 +40,22 @@ class EAGLView : public UIView {
     bool multiSampling() const { return multiSampling_; }
     unsigned numberOfSamples() const { return numberOfSamples_; }
 
+    struct TouchRecord {
+        UITouchPhase phase;
+        CGPoint location;  // in the view
+        double timestamp;
+    };
+    const std::vector<TouchRecord>& recordedTouches() const { return touches_; }
+    void clearRecordedTouches() { touches_.clear(); }
+    void touchesBegan(const UITouchSet& touches, const UIEvent& event) override { record(touches); }
+    void touchesMoved(const UITouchSet& touches, const UIEvent& event) override { record(touches); }
+    void touchesEnded(const UITouchSet& touches, const UIEvent& event) override { record(touches); }
+    void touchesCancelled(const UITouchSet& touches, const UIEvent& event) override { record(touches); }
+    std::string debugState() const override;
+
   private:
+    void record(const UITouchSet& touches);
+    std::vector<TouchRecord> touches_;
     std::string pixelFormat_;
     unsigned depthFormat_ = 0;
     bool preserveBackbuffer_ = false;

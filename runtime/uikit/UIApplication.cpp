@@ -209,6 +209,8 @@ void UIApplication::reset() {
     state_ = UIApplicationStateInactive;
     badgeNumber_ = 0;
     statusBarHidden_ = false;
+    statusBarOrientation_ = UIInterfaceOrientationLandscapeRight;
+    statusBarRotationDuration_ = 0.3;
     settings_.reset();
     registrations_.clear();
     respondsOverrides_.clear();

@@ -14,6 +14,18 @@ class UILocalNotification;
 class UIUserNotificationSettings;
 class UIWindow;
 
+#include "runtime/uikit/CGGeometry.h"
+#include "runtime/uikit/UIInterfaceOrientation.h"
+
+inline constexpr const char UIApplicationWillChangeStatusBarOrientationNotification[] =
+    "UIApplicationWillChangeStatusBarOrientationNotification";
+inline constexpr const char UIApplicationDidChangeStatusBarOrientationNotification[] =
+    "UIApplicationDidChangeStatusBarOrientationNotification";
+// User info: the orientation before the change (did) or the coming one (will), and the rotation's duration.
+inline constexpr const char UIApplicationStatusBarOrientationUserInfoKey[] = "UIApplicationStatusBarOrientationUserInfoKey";
+inline constexpr const char UIApplicationStatusBarOrientationAnimationDurationUserInfoKey[] =
+    "UIApplicationStatusBarOrientationAnimationDurationUserInfoKey";
+
 // Posted on the default notification centre, with the application as the sender, right after the delegate's
 // call of the same event.
 inline constexpr const char* UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
@@ -53,6 +65,14 @@ class UIApplication : public std::enable_shared_from_this<UIApplication> {
 
     bool isStatusBarHidden() const { return statusBarHidden_; }
     void setStatusBarHidden(bool hidden, bool animated = false) { statusBarHidden_ = hidden; }
+    // Landscape (home button right) at start. Setting it posts the will- and did-change notifications
+    // and lays the windows out again; with animation the did-change carries the rotation's duration.
+    UIInterfaceOrientation statusBarOrientation() const { return statusBarOrientation_; }
+    void setStatusBarOrientation(UIInterfaceOrientation orientation, bool animated = false);
+    // 0.3 s a quarter turn, twice that for a half turn.
+    double statusBarOrientationAnimationDuration() const { return statusBarRotationDuration_; }
+    // In screen coordinates; empty while hidden.
+    CGRect statusBarFrame() const;
 
     // Notification permission. Each call is recorded; the settings are answered through the delegate's
     // didRegisterUserNotificationSettings on a later pass of the main run loop, as the device does once the
@@ -151,6 +171,8 @@ class UIApplication : public std::enable_shared_from_this<UIApplication> {
     UIApplicationState state_ = UIApplicationStateInactive;
     int badgeNumber_ = 0;
     bool statusBarHidden_ = false;
+    UIInterfaceOrientation statusBarOrientation_ = UIInterfaceOrientationLandscapeRight;
+    double statusBarRotationDuration_ = 0.3;
     std::shared_ptr<UIUserNotificationSettings> settings_;
     std::vector<NotificationRegistration> registrations_;
     std::map<std::string, bool> respondsOverrides_;

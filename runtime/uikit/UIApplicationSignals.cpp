@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@ constexpr unsigned char kWake = 0xFF;
 int g_pipe[2] = {-1, -1};
 std::atomic<int> g_writeFd{-1};
 struct sigaction g_previous[4];
+sigset_t g_previousMask;
 std::thread g_reader;
 bool g_installed = false;
 
@@ -72,7 +74,18 @@ void flushStream(FILE* stream) {
     _exit(128 + signalNumber);
 }
 
+sigset_t handledSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kSignals) sigaddset(&set, s);
+    return set;
+}
+
 void readLoop() {
+    // Only this thread takes the signals: a main thread stuck in a script must not be the one interrupted,
+    // and a sanitizer runtime delivers a signal only when its thread next enters the runtime.
+    const sigset_t signals = handledSignals();
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
     int pendingSignal = 0;  // a terminate asked for by a signal and not served yet
     int64_t pendingDue = 0;
     for (;;) {
@@ -125,9 +138,13 @@ bool UIApplicationSignals::install() {
     // The loop takes the first thread that reaches it as the main thread; that must be this one, not the
     // reader, which would otherwise get there first when a signal comes before anything else has.
     NSRunLoop::mainRunLoop();
+    // Blocked here before the reader starts, so this thread and those it makes later leave them to the reader.
+    const sigset_t signals = handledSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, &g_previousMask);
     try {
         g_reader = std::thread(readLoop);
     } catch (...) {
+        pthread_sigmask(SIG_SETMASK, &g_previousMask, nullptr);
         return false;
     }
     g_writeFd.store(g_pipe[1]);
@@ -165,6 +182,7 @@ void UIApplicationSignals::uninstall() {
         g_reader.detach();  // cannot be told to end; it only ever posts to the run loop
     }
     g_backstopAt.store(0);
+    pthread_sigmask(SIG_SETMASK, &g_previousMask, nullptr);
     g_installed = false;
 }
 

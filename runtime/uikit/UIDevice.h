@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+enum UIUserInterfaceIdiom { UIUserInterfaceIdiomPhone = 0, UIUserInterfaceIdiomPad = 1 };
+
 // The device's identity as the application sees it. The system version is settable so that the
 // version-dependent start-up branches can be exercised headlessly.
 class UIDevice {
@@ -24,6 +26,10 @@ class UIDevice {
     bool isMultitaskingSupported() const { return multitaskingSupported_; }
     void setMultitaskingSupported(bool supported) { multitaskingSupported_ = supported; }
 
+    // Phone by default; tests set a tablet.
+    UIUserInterfaceIdiom userInterfaceIdiom() const { return idiom_; }
+    void setUserInterfaceIdiom(UIUserInterfaceIdiom idiom) { idiom_ = idiom; }
+
     // Back to the defaults (tests).
     void reset();
 
@@ -34,4 +40,5 @@ class UIDevice {
     std::string name_ = "iPhone";
     std::string machine_ = "x86_64";
     bool multitaskingSupported_ = true;
+    UIUserInterfaceIdiom idiom_ = UIUserInterfaceIdiomPhone;
 };

@@ -4,19 +4,24 @@
 
 #include "runtime/uikit/CGGeometry.h"
 
-// The main screen. The default is a landscape phone: 568 x 320 points at scale 2.
+// The main screen: a phone of 320 x 568 points held upright, at scale 2. Its bounds follow the status bar's
+// orientation from system version 8 on (568 x 320 in landscape, the default), and stay portrait before.
 class UIScreen {
   public:
     static std::shared_ptr<UIScreen> mainScreen();
 
-    CGRect bounds() const { return bounds_; }
-    void setBounds(const CGRect& bounds) { bounds_ = bounds; }
+    CGRect bounds() const;
+    // The bounds as they read now; the screen keeps the upright size they give.
+    void setBounds(const CGRect& bounds);
+    // Upright: width the shorter side.
+    CGSize portraitSize() const { return portrait_; }
     double scale() const { return scale_; }
-    void setScale(double scale) { scale_ = scale; }
+    void setScale(double scale) { scale_ = scale > 0 ? scale : 1.0; }
 
     void reset();
 
   private:
-    CGRect bounds_ = CGRectMake(0, 0, 568, 320);
+    bool boundsAreLandscape() const;
+    CGSize portrait_{320, 568};
     double scale_ = 2.0;
 };

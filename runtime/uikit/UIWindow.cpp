@@ -1,5 +1,7 @@
 #include "runtime/uikit/UIWindow.h"
 
+#include <algorithm>
+
 #include "runtime/uikit/UIApplication.h"
 #include "runtime/uikit/UIViewController.h"
 
@@ -18,17 +20,12 @@ std::shared_ptr<UIWindow> UIWindow::window() const {
 
 void UIWindow::setRootViewController(const std::shared_ptr<UIViewController>& controller) {
     if (controller == root_) return;
-    if (root_) {
-        if (!isHidden()) root_->beginAppearanceTransition(false, false);
-        if (root_->isViewLoaded() && root_->view()->superview().get() == this)
-            root_->view()->removeFromSuperview();
-    }
+    if (root_ && root_->isViewLoaded() && root_->view()->superview().get() == this)
+        root_->view()->removeFromSuperview();
     root_ = controller;
     if (!root_) return;
-    auto view = root_->view();
-    view->setFrame(bounds());
-    addSubview(view);
-    if (!isHidden()) root_->beginAppearanceTransition(true, false);
+    root_->layoutViewInWindow(self());
+    addSubview(root_->view());
 }
 
 void UIWindow::makeKeyAndVisible() {
@@ -50,9 +47,34 @@ void UIWindow::setHidden(bool hidden) {
     auto app = UIApplication::sharedApplication();
     if (hidden) {
         app->windowDidHide(self());
-        if (root_) root_->beginAppearanceTransition(false, false);
-        return;
+    } else {
+        app->windowDidShow(self());
     }
-    app->windowDidShow(self());
-    if (root_) root_->beginAppearanceTransition(true, false);
+    subtreeVisibilityChanged(!hidden);
+}
+
+std::vector<std::shared_ptr<UIWindow>> UIWindow::visibleWindowsFrontToBack() {
+    std::vector<std::shared_ptr<UIWindow>> shown;
+    for (const auto& w : UIApplication::sharedApplication()->windows()) {
+        if (!w->isHidden()) shown.push_back(w);
+    }
+    // The application lists them in showing order; a stable sort by level keeps that order within a level.
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const auto& a, const auto& b) { return a->windowLevel() < b->windowLevel(); });
+    std::reverse(shown.begin(), shown.end());
+    return shown;
+}
+
+CGPoint UIWindow::convertPointFromScreen(const CGPoint& p) const {
+    const CGRect b = bounds();
+    CGPoint d{p.x - center().x, p.y - center().y};
+    CGPoint q = CGPointApplyAffineTransform(d, CGAffineTransformInvert(transform()));
+    return CGPoint{b.origin.x + b.size.width / 2 + q.x, b.origin.y + b.size.height / 2 + q.y};
+}
+
+CGPoint UIWindow::convertPointToScreen(const CGPoint& p) const {
+    const CGRect b = bounds();
+    CGPoint d{p.x - (b.origin.x + b.size.width / 2), p.y - (b.origin.y + b.size.height / 2)};
+    CGPoint q = CGPointApplyAffineTransform(d, transform());
+    return CGPoint{center().x + q.x, center().y + q.y};
 }

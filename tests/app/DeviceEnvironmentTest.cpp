@@ -58,7 +58,8 @@ TEST_F(DeviceEnvironmentTest, GoodValuesSetTheProbes) {
     EXPECT_EQ(carrier->mobileCountryCode, "460");
     EXPECT_EQ(CTTelephonyNetworkInfo().currentRadioAccessTechnology(), CTRadioAccessTechnologyLTE);
     EXPECT_EQ(CTSIMSupportGetSIMStatus(), kCTSIMSupportSIMStatusNotInserted);
-    EXPECT_EQ(UIScreen::mainScreen()->bounds().size.width, 1024);
+    // Systems before version 8 report the screen's bounds upright.
+    EXPECT_EQ(UIScreen::mainScreen()->bounds().size, CGSizeMake(768, 1024));
     EXPECT_EQ(UIScreen::mainScreen()->scale(), 1);
     EXPECT_TRUE(CLLocationManager::locationServicesEnabled());
     EXPECT_EQ(CLLocationManager::create()->location(), (CLLocation{31.5, 121.25}));

@@ -25,6 +25,10 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 
     pid_t pid = fork();
     if (pid == 0) {
+        // The child starts as a fresh process would: nothing blocked that this test process blocked.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         dup2(fds[1], STDOUT_FILENO);
         dup2(fds[1], STDERR_FILENO);
         int devnull = open("/dev/null", O_RDONLY);

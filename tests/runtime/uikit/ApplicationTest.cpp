@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <functional>
@@ -184,14 +185,14 @@ TEST_F(ApplicationTest, StopDuringLaunchEndsAtOnceAndTheFirstCodeWins) {
 }
 
 TEST_F(ApplicationTest, SignalsDriveTheLifeCycleThroughTheRunLoop) {
-    // Each signal is raised from inside the previous event's delegate call; the handler may only queue it, so
-    // the next event must arrive after the current call has returned.
+    // Each signal is sent to the process from inside the previous event's delegate call; the handler may only
+    // queue it, so the next event must arrive after the current call has returned.
     RecordingDelegate::hook = [](const std::string& e) {
         static int activations = 0;
         if (e == "didFinishLaunching") activations = 0;
-        if (e == "didBecomeActive" && ++activations == 1) std::raise(SIGUSR1);
-        if (e == "didEnterBackground") std::raise(SIGUSR2);
-        if (e == "didBecomeActive" && activations == 2) std::raise(SIGTERM);
+        if (e == "didBecomeActive" && ++activations == 1) kill(getpid(), SIGUSR1);
+        if (e == "didEnterBackground") kill(getpid(), SIGUSR2);
+        if (e == "didBecomeActive" && activations == 2) kill(getpid(), SIGTERM);
         if (e == "willTerminate") RecordingDelegate::events.push_back("(terminate handled)");
     };
     guardRun();
@@ -208,7 +209,7 @@ TEST_F(ApplicationTest, SignalsDriveTheLifeCycleThroughTheRunLoop) {
 
 TEST_F(ApplicationTest, SigintTerminatesLikeSigterm) {
     RecordingDelegate::hook = [](const std::string& e) {
-        if (e == "didBecomeActive") std::raise(SIGINT);
+        if (e == "didBecomeActive") kill(getpid(), SIGINT);
     };
     guardRun();
     EXPECT_EQ(runMain(), 0);

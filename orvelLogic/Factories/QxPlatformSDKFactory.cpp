@@ -1,0 +1,11 @@
+#include "orvelLogic/Factories/QxPlatformSDKFactory.h"
+
+const std::shared_ptr<QxPlatformSDKFactory>& QxPlatformSDKFactory::factory() {
+    static auto* instance =
+        new std::shared_ptr<QxPlatformSDKFactory>(std::make_shared<QxPlatformSDKFactory>());
+    return *instance;
+}
+
+std::shared_ptr<QxAbstractSDK> QxPlatformSDKFactory::sdkInstance() {
+    return nullptr;
+}
