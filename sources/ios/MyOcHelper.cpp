@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cfloat>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -27,6 +28,8 @@
 #include "runtime/lua/LuaBinding.h"
 #include "runtime/uikit/UIApplication.h"
 #include "runtime/uikit/UIDevice.h"
+#include "runtime/uikit/UIFont.h"
+#include "runtime/uikit/UIStringDrawing.h"
 #include "sources/SandboxPath.h"
 #include "sources/ios/QzPushNotificationIOS.h"
 #include "sources/ios/QzReachability.h"
@@ -116,29 +119,6 @@ std::optional<std::string> listText(const CCLuaValue& v) {
     return s.substr(0, s.find('\0'));
 }
 
-// ---- text measuring ----
-
-// INTERIM until the UIKit core's text measuring is in this build: one line per "\n"-separated piece, each
-// character as wide as half the size (ASCII) or the size (anything wider), lines 1.2 sizes high.
-MyOcHelper::TextSize measureInterim(const std::string& text, int fontSize) {
-    if (text.empty() || fontSize <= 0) return {};
-    double width = 0, line = 0;
-    int lines = 1;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n') {
-            ++lines;
-            line = 0;
-            continue;
-        }
-        if ((c & 0xC0) == 0x80) continue;  // continuation byte
-        line += c < 0x80 ? fontSize * 0.5 : fontSize;
-        width = std::max(width, line);
-    }
-    const double height = std::min(lines * fontSize * 1.2, kTextHeightLimit);
-    return {static_cast<int>(width), static_cast<int>(height)};
-}
-
 // ---- device model ----
 
 const std::map<std::string, std::string>& modelTable() {
@@ -209,9 +189,9 @@ bool earlier(const struct timespec& a, const struct timespec& b) {
 MyOcHelper::TextSize MyOcHelper::getTextSize(const std::string& fontName, int fontSize,
                                              const std::optional<std::string>& text) {
     if (!text) return {};
-    const std::string font = fontName.empty() ? "Helvetica" : fontName;
-    (void)font;  // every face measures alike until the UIKit core's measuring is in
-    return measureInterim(*text, fontSize);
+    const UIFont font = UIFont::fontWithName(fontName.empty() ? "Helvetica" : fontName, fontSize);
+    const CGSize size = sizeWithFont(*text, font, CGSizeMake(FLT_MAX, kTextHeightLimit), NSLineBreakByWordWrapping);
+    return {static_cast<int>(size.width), static_cast<int>(size.height)};
 }
 
 void MyOcHelper::CopyToClipboard(const std::string& text) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,40 @@ TEST_F(DeviceServicesTest, ModelsAndTheDeviceSummary) {
         ASSERT_TRUE(run("model = call('getCurrentDeviceModel')"));
         EXPECT_EQ(global("model"), model) << machine;
     }
+}
+
+TEST_F(DeviceServicesTest, TextSizeInTheNamedFontAtMostThirtyHigh) {
+    ASSERT_TRUE(run(R"(
+        function size(t)
+            local s = call('getTextSize', t)
+            return s.width .. 'x' .. s.height
+        end
+        one = size({FontName = 'Helvetica', FontSize = 12, Text = 'Hello'})
+        emptyFont = size({FontName = '', FontSize = 12, Text = 'Hello'})
+        noFont = size({FontSize = 12, Text = 'Hello'})
+        fractional = size({FontName = 'Helvetica', FontSize = 12.7, Text = 'Hello'})
+        longer = size({FontName = 'Helvetica', FontSize = 12, Text = 'Hello, hello'})
+        local tall = call('getTextSize', {FontSize = 20, Text = 'a\nb\nc\nd'})
+        tallHeight, tallWidth = tall.height, tall.width
+        none = size({FontName = 'Helvetica', FontSize = 12})
+        zero = size({FontSize = 0, Text = 'x'}) .. ' ' .. size({FontSize = -4, Text = 'x'})
+    )"));
+    const std::string one = global("one");
+    EXPECT_EQ(global("emptyFont"), one);
+    EXPECT_EQ(global("noFont"), one);
+    EXPECT_EQ(global("fractional"), one);
+    int w = 0, h = 0, lw = 0, lh = 0;
+    ASSERT_EQ(std::sscanf(one.c_str(), "%dx%d", &w, &h), 2) << one;
+    ASSERT_EQ(std::sscanf(global("longer").c_str(), "%dx%d", &lw, &lh), 2);
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+    EXPECT_GT(lw, w);
+    EXPECT_EQ(lh, h);
+    const double tallHeight = std::stod(global("tallHeight"));
+    EXPECT_GT(tallHeight, 0);
+    EXPECT_LE(tallHeight, 30);
+    EXPECT_GT(std::stod(global("tallWidth")), 0);
+    EXPECT_EQ(global("none"), "0x0");
 }
 
 TEST_F(DeviceServicesTest, NotificationsScheduledAsTheFieldTableSays) {
