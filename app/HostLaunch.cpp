@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 extern "C" {
 #include <lauxlib.h>
@@ -29,6 +31,7 @@ extern "C" {
 #include "runtime/uikit/UIApplicationSignals.h"
 #include "runtime/uikit/UIDevice.h"
 #include "runtime/uikit/UIScreen.h"
+#include "runtime/uikit/UIDriver.h"
 
 namespace qz {
 
@@ -213,6 +216,8 @@ bool parseHostOptions(int argc, char* argv[], HostOptions& options, std::string&
             }
         } else if (arg == "--open-url" && hasValue) {
             options.openURLs.emplace_back(argv[++i]);
+        } else if (arg == "--driver-script" && hasValue) {
+            options.driverScript = argv[++i];
         } else {
             error = "unknown or incomplete argument \"" + arg + "\"";
             return false;
@@ -268,6 +273,18 @@ bool prepareHost(const HostOptions& options, std::string& error) {
     lua_setfield(L, -2, "exit");
     lua_pop(L, 1);
 
+    std::string driverScript;
+    if (!options.driverScript.empty()) {
+        std::ifstream in(options.driverScript, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!in) {
+            error = "cannot read the driver script " + options.driverScript;
+            return false;
+        }
+        driverScript = text.str();
+    }
+
     // Posted before the loop runs, so they happen on its first pass, right after the launch.
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     for (const auto& url : options.openURLs) {
@@ -286,6 +303,19 @@ bool prepareHost(const HostOptions& options, std::string& error) {
         loop.post([seconds] {
             NSTimer::scheduledTimerWithTimeInterval(seconds, false,
                                                     [](NSTimer&) { UIApplication::sharedApplication()->terminate(); });
+        });
+    }
+    if (!options.driverScript.empty()) {
+        loop.post([driverScript] {
+            UIDriver driver;
+            const auto result = driver.runScript(driverScript);
+            auto app = UIApplication::sharedApplication();
+            if (!result.ok) {
+                std::fprintf(stderr, "qzhost: driver script failed at %s\n", result.message().c_str());
+                app->stop(3);
+                return;
+            }
+            app->terminate();
         });
     }
     return true;

@@ -6,6 +6,7 @@
 // screen.
 class RootViewController : public UIViewController {
 public:
+    const char* className() const override { return "RootViewController"; }
     bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) override;
     unsigned supportedInterfaceOrientations() override;
     bool shouldAutorotate() override { return true; }

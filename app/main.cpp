@@ -1,5 +1,5 @@
 // qzhost: runs the game client on a bundle of resources and a home folder.
-//   qzhost --bundle DIR --home DIR [--seconds N] [--open-url URL]...
+//   qzhost --bundle DIR --home DIR [--seconds N] [--open-url URL]... [--driver-script FILE]
 //   qzhost --help | -h
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +14,7 @@
 namespace {
 
 void usage(FILE* to) {
-    std::fprintf(to, "usage: qzhost --bundle DIR --home DIR [--seconds N] [--open-url URL]...\n");
+    std::fprintf(to, "usage: qzhost --bundle DIR --home DIR [--seconds N] [--open-url URL]... [--driver-script FILE]\n");
 }
 
 }  // namespace

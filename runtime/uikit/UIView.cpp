@@ -46,7 +46,9 @@ UIView::UIView(const CGRect& frame) {
     center_ = CGPoint{CGRectGetMidX(f), CGRectGetMidY(f)};
 }
 
-UIView::~UIView() = default;
+UIView::~UIView() {
+    for (auto& child : subviews_) child->superview_ = nullptr;
+}
 
 // --- geometry ---
 
@@ -136,7 +138,7 @@ void UIView::resizeSubviews(const CGSize& oldSize) {
 
 const UIView* UIView::root() const {
     const UIView* v = this;
-    for (auto parent = v->superview_.lock(); parent; parent = parent->superview_.lock()) v = parent.get();
+    for (const UIView* parent = v->superview_; parent; parent = parent->superview_) v = parent;
     return v;
 }
 
@@ -158,17 +160,17 @@ CGPoint fromSuper(const UIView& v, CGPoint p) {
 CGPoint UIView::toRootSpace(CGPoint p, bool includeRoot) const {
     const UIView* v = this;
     while (v) {
-        auto parent = v->superview_.lock();
+        const UIView* parent = v->superview_;
         if (!parent && !includeRoot) break;
         p = toSuper(*v, p);
-        v = parent.get();
+        v = parent;
     }
     return p;
 }
 
 CGPoint UIView::fromRootSpace(CGPoint p, bool includeRoot) const {
     std::vector<const UIView*> chain;
-    for (const UIView* v = this; v; v = v->superview_.lock().get()) chain.push_back(v);
+    for (const UIView* v = this; v; v = v->superview_) chain.push_back(v);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         if (it == chain.rbegin() && !includeRoot) continue;
         p = fromSuper(**it, p);
@@ -247,7 +249,7 @@ std::shared_ptr<UIView> UIView::hitTest(const CGPoint& point, const UIEvent* eve
 std::shared_ptr<UIResponder> UIView::nextResponder() const {
     if (auto controller = controller_.lock(); controller && controller->isViewLoaded() && controller->view().get() == this)
         return controller;
-    return superview_.lock();
+    return superview();
 }
 
 // --- tree ---
@@ -257,7 +259,7 @@ bool UIView::insertSubview(const std::shared_ptr<UIView>& view, std::size_t inde
     if (isDescendantOfView(view.get())) return false;
     auto keep = view;  // the old parent may hold the only reference
     const bool wasVisible = keep->isInVisibleWindow();
-    if (auto old = keep->superview_.lock()) {
+    if (UIView* old = keep->superview_) {
         // Moving: no appearance changes unless the move changes whether it is on screen.
         old->willRemoveSubview(keep);
         auto& list = old->subviews_;
@@ -265,7 +267,7 @@ bool UIView::insertSubview(const std::shared_ptr<UIView>& view, std::size_t inde
     }
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<long>(index), keep);
-    keep->superview_ = weak_from_this();
+    keep->superview_ = this;
     didAddSubview(keep);
     const bool nowVisible = keep->isInVisibleWindow();
     if (wasVisible != nowVisible) keep->subtreeVisibilityChanged(nowVisible);
@@ -276,7 +278,7 @@ bool UIView::insertSubview(const std::shared_ptr<UIView>& view, std::size_t inde
 
 bool UIView::addSubview(const std::shared_ptr<UIView>& view) {
     std::size_t end = subviews_.size();
-    if (view && view->superview_.lock().get() == this) --end;  // it leaves its own place first
+    if (view && view->superview_ == this) --end;  // it leaves its own place first
     return insertSubview(view, end);
 }
 
@@ -285,8 +287,8 @@ bool UIView::insertSubviewAtIndex(const std::shared_ptr<UIView>& view, long inde
 }
 
 bool UIView::insertSubviewAboveSubview(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& sibling) {
-    if (!sibling || sibling->superview_.lock().get() != this || view == sibling) return false;
-    if (view && view->superview_.lock().get() == this) {
+    if (!sibling || sibling->superview_ != this || view == sibling) return false;
+    if (view && view->superview_ == this) {
         auto& list = subviews_;
         // Position among the others once the view has left its own place.
         std::vector<std::shared_ptr<UIView>> others;
@@ -299,7 +301,7 @@ bool UIView::insertSubviewAboveSubview(const std::shared_ptr<UIView>& view, cons
 }
 
 bool UIView::insertSubviewBelowSubview(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& sibling) {
-    if (!sibling || sibling->superview_.lock().get() != this || view == sibling) return false;
+    if (!sibling || sibling->superview_ != this || view == sibling) return false;
     std::vector<std::shared_ptr<UIView>> others;
     for (auto& v : subviews_) if (v != view) others.push_back(v);
     auto at = std::find(others.begin(), others.end(), sibling) - others.begin();
@@ -307,22 +309,23 @@ bool UIView::insertSubviewBelowSubview(const std::shared_ptr<UIView>& view, cons
 }
 
 void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& view) {
-    if (view && view->superview_.lock().get() == this) addSubview(view);
+    if (view && view->superview_ == this) addSubview(view);
 }
 
 void UIView::sendSubviewToBack(const std::shared_ptr<UIView>& view) {
-    if (view && view->superview_.lock().get() == this) insertSubview(view, 0);
+    if (view && view->superview_ == this) insertSubview(view, 0);
 }
 
 void UIView::removeFromSuperview() {
-    auto parent = superview_.lock();
-    if (!parent) return;
+    if (!superview_) return;
+    UIView* parent = superview_;
+    auto keepParent = superview();  // empty while the parent is still being made
     auto self = shared_from_this();
     const bool wasVisible = isInVisibleWindow();
     parent->willRemoveSubview(self);
     auto& list = parent->subviews_;
     list.erase(std::remove(list.begin(), list.end(), self), list.end());
-    superview_.reset();
+    superview_ = nullptr;
     parent->setNeedsLayout();
     if (wasVisible) subtreeVisibilityChanged(false);
 }
@@ -330,15 +333,18 @@ void UIView::removeFromSuperview() {
 bool UIView::isDescendantOfView(const UIView* view) const {
     if (!view) return false;
     if (view == this) return true;
-    for (auto parent = superview_.lock(); parent; parent = parent->superview_.lock()) {
-        if (parent.get() == view) return true;
+    for (const UIView* parent = superview_; parent; parent = parent->superview_) {
+        if (parent == view) return true;
     }
     return false;
 }
 
+std::shared_ptr<UIView> UIView::superview() const {
+    return superview_ ? std::const_pointer_cast<UIView>(superview_->weak_from_this().lock()) : nullptr;
+}
+
 std::shared_ptr<UIWindow> UIView::window() const {
-    auto parent = superview_.lock();
-    return parent ? parent->window() : nullptr;
+    return superview_ ? superview_->window() : nullptr;
 }
 
 bool UIView::isInVisibleWindow() const {

@@ -44,7 +44,8 @@ enum UIViewAnimationOptions : unsigned {
     UIViewAnimationOptionCurveLinear = 3 << 16,
 };
 
-// Headless view: a node of the view tree. A parent owns its subviews; the back pointer is weak.
+// Headless view: a node of the view tree. A parent owns its subviews; the back pointer does not own. A view
+// may build its subviews in its constructor.
 //
 // Geometry is the device's: bounds (with an origin that scrolls the content) and size, the centre in the
 // superview's coordinates, and a transform around the centre; the frame is derived from the three. Property
@@ -131,7 +132,7 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
     void sendSubviewToBack(const std::shared_ptr<UIView>& view);
     void removeFromSuperview();
     const std::vector<std::shared_ptr<UIView>>& subviews() const { return subviews_; }
-    std::shared_ptr<UIView> superview() const { return superview_.lock(); }
+    std::shared_ptr<UIView> superview() const;
     bool isDescendantOfView(const UIView* view) const;
     // The window the view is in, if any.
     virtual std::shared_ptr<UIWindow> window() const;
@@ -194,9 +195,11 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
     // Ends the view's animations; their completions get false.
     void removeAllAnimations();
 
+    // The controller whose view this is, else the superview.
+    std::shared_ptr<UIResponder> nextResponder() const override;
+
   protected:
     std::shared_ptr<UIResponder> responderSelf() override { return shared_from_this(); }
-    std::shared_ptr<UIResponder> nextResponder() const override;
     // Hooks for subclasses (windows track their attached state).
     virtual void didAddSubview(const std::shared_ptr<UIView>&) {}
     virtual void willRemoveSubview(const std::shared_ptr<UIView>&) {}
@@ -239,7 +242,9 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
     bool userInteractionEnabled_ = true;
     bool needsLayout_ = false;
     int layoutCount_ = 0;
-    std::weak_ptr<UIView> superview_;
+    // Plain, so that views may add subviews while they are being made (before a shared_ptr owns them);
+    // the parent clears it when the child leaves or the parent dies.
+    UIView* superview_ = nullptr;
     std::vector<std::shared_ptr<UIView>> subviews_;
     std::weak_ptr<UIViewController> controller_;
     std::vector<std::shared_ptr<UIViewPropertyAnimation>> animations_;

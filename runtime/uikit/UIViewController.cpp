@@ -260,12 +260,12 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
         later(0, finish);
         return;
     }
-    // Everything presented from here up, top first.
+    // Everything presented from here up, bottom first.
     std::vector<std::shared_ptr<UIViewController>> stack;
-    for (auto c = presenter->presented_; c; c = c->presented_) stack.insert(stack.begin(), c);
+    for (auto c = presenter->presented_; c; c = c->presented_) stack.push_back(c);
     for (auto& c : stack) {
         c->presenting_.reset();
-        if (auto p = c->presented_) c->presented_.reset();
+        c->presented_.reset();
     }
     presenter->presented_.reset();
     if (!animated) {

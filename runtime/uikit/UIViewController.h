@@ -111,9 +111,11 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
     // ... and the "did" callback.
     void endAppearanceTransition();
 
+    // The view's superview, else the parent controller.
+    std::shared_ptr<UIResponder> nextResponder() const override;
+
   protected:
     std::shared_ptr<UIResponder> responderSelf() override { return shared_from_this(); }
-    std::shared_ptr<UIResponder> nextResponder() const override;
 
   private:
     friend class UIView;

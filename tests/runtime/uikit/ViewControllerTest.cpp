@@ -87,37 +87,6 @@ TEST_F(ViewControllerTest, ATransitionReversedBeforeItsDidNeverReportsIt) {
     EXPECT_EQ(UIApplication::sharedApplication()->keyWindow(), nullptr);
 }
 
-TEST_F(ViewControllerTest, PresentAndDismissWithCompletionsOnALaterPass) {
-    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
-    auto root = std::make_shared<Recorder>(&events, "root");
-    auto modal = std::make_shared<Recorder>(&events, "modal");
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-    settle();
-    events.clear();
-
-    bool presented = false;
-    ASSERT_TRUE(root->presentViewController(modal, true, [&] { presented = true; }));
-    EXPECT_FALSE(presented);
-    EXPECT_FALSE(root->presentViewController(std::make_shared<Recorder>(&events, "x"), false))
-        << "one presented controller at a time";
-    settle();
-    EXPECT_TRUE(presented);
-    EXPECT_EQ(root->presentedViewController(), modal);
-    EXPECT_EQ(modal->presentingViewController(), root);
-    EXPECT_EQ(modal->view()->window(), window);
-
-    // Dismissing from the presented controller reaches its presenter.
-    bool dismissed = false;
-    modal->dismissViewControllerAnimated(true, [&] { dismissed = true; });
-    settle();
-    EXPECT_TRUE(dismissed);
-    EXPECT_EQ(root->presentedViewController(), nullptr);
-    EXPECT_EQ(modal->view()->superview(), nullptr);
-    EXPECT_EQ(events, (std::vector<std::string>{"modal.willAppear", "modal.didAppear", "modal.willDisappear",
-                                                "modal.didDisappear"}));
-}
-
 TEST_F(ViewControllerTest, ADeferredAppearanceOfADestroyedControllerIsDropped) {
     auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
     window->setRootViewController(std::make_shared<Recorder>(&events, "gone"));

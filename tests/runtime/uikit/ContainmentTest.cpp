@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "runtime/uikit/UINavigationController.h"
+#include "tests/support/UIKitTest.h"
+
+namespace {
+
+using qz::test::UIKitTest;
+
+struct Recorder : UIViewController {
+    std::vector<std::string>* events;
+    std::string name;
+    unsigned mask = UIInterfaceOrientationMaskAllButUpsideDown;
+    Recorder(std::vector<std::string>* e, std::string n) : events(e), name(std::move(n)) {}
+    void viewWillAppear(bool) override { events->push_back(name + ".willAppear"); }
+    void viewDidAppear(bool) override { events->push_back(name + ".didAppear"); }
+    void viewWillDisappear(bool) override { events->push_back(name + ".willDisappear"); }
+    void viewDidDisappear(bool) override { events->push_back(name + ".didDisappear"); }
+    unsigned supportedInterfaceOrientations() override { return mask; }
+};
+
+class ContainmentTest : public UIKitTest {
+  protected:
+    std::shared_ptr<Recorder> make(const std::string& name) { return std::make_shared<Recorder>(&events, name); }
+    std::vector<std::string> events;
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(ContainmentTest, AppearanceFollowsTheViewIntoAndOutOfTheWindow) {
+    auto parent = make("parent"), child = make("child");
+    parent->addChildViewController(child);
+    parent->view()->addSubview(child->view());
+    content()->addSubview(parent->view());
+    EXPECT_EQ(events, (Events{"parent.willAppear", "child.willAppear"})) << "children hear it through their views";
+    driver.settle();
+    EXPECT_EQ(events, (Events{"parent.willAppear", "child.willAppear", "parent.didAppear", "child.didAppear"}));
+
+    events.clear();
+    auto other = make("other");
+    other->view();
+    other->view()->addSubview(parent->view());  // moved out of the window
+    driver.settle();
+    EXPECT_EQ(events, (Events{"parent.willDisappear", "child.willDisappear", "parent.didDisappear", "child.didDisappear"}));
+
+    events.clear();
+    content()->addSubview(other->view());
+    window->setHidden(true);
+    window->makeKeyAndVisible();
+    driver.settle();
+    EXPECT_EQ(events, (Events{"other.willAppear", "parent.willAppear", "child.willAppear", "other.willDisappear",
+                              "parent.willDisappear", "child.willDisappear", "other.willAppear", "parent.willAppear",
+                              "child.willAppear", "other.didAppear", "parent.didAppear", "child.didAppear"}))
+        << "a transition reversed before its did never reports it";
+}
+
+TEST_F(ContainmentTest, TransitionSwapsChildrenAtOnceWithNoDuration) {
+    auto login = make("login"), next = make("next");
+    root->addChildViewController(login);
+    content()->addSubview(login->view());
+    driver.settle();
+    events.clear();
+
+    root->addChildViewController(next);
+    std::vector<bool> done;
+    ASSERT_TRUE(root->transitionFromViewController(login, next, 0, 0, {}, [&](bool f) { done.push_back(f); }));
+    login->removeFromParentViewController();
+    EXPECT_EQ(login->view()->superview(), nullptr);
+    EXPECT_EQ(next->view()->superview(), content());
+    EXPECT_TRUE(done.empty());
+    driver.settle();
+    EXPECT_EQ(done, (std::vector<bool>{true}));
+    EXPECT_EQ(events, (Events{"next.willAppear", "login.willDisappear", "next.didAppear", "login.didDisappear"}));
+    EXPECT_EQ(root->childViewControllers(), (std::vector<std::shared_ptr<UIViewController>>{next}));
+
+    // A timed transition leaves the old view until the end; the test hook reports it unfinished.
+    auto third = make("third");
+    root->addChildViewController(third);
+    UIViewController::setTransitionsFinishForTesting(false);
+    ASSERT_TRUE(root->transitionFromViewController(next, third, 0.5, 0, {}, [&](bool f) { done.push_back(f); }));
+    driver.wait(0.4);
+    EXPECT_EQ(next->view()->superview(), content());
+    driver.wait(0.2);
+    EXPECT_EQ(next->view()->superview(), nullptr);
+    EXPECT_EQ(done, (std::vector<bool>{true, false}));
+
+    EXPECT_FALSE(root->transitionFromViewController(third, make("stranger"), 0, 0, {}, {})) << "not a child";
+}
+
+TEST_F(ContainmentTest, PushAndPopSwapTheTopViewUnderTheBar) {
+    auto nav = std::make_shared<UINavigationController>();
+    auto first = make("first"), second = make("second");
+    first->setTitle("账户");
+    second->setTitle("修改密码");
+    second->setEdgesForExtendedLayout(UIRectEdgeNone);
+    nav->initWithRootViewController(first);
+    content()->addSubview(nav->view());
+    driver.settle();
+    events.clear();
+
+    nav->pushViewController(second, true);
+    driver.settle();
+    EXPECT_EQ(events, (Events{"first.willDisappear", "second.willAppear", "first.didDisappear", "second.didAppear"}));
+    EXPECT_EQ(second->navigationController(), nav);
+    EXPECT_EQ(second->view()->frame(), CGRectMake(0, 64, 568, 256)) << "below the bar and the status bar";
+    EXPECT_FALSE(nav->navigationBar()->backButton()->isHidden());
+    EXPECT_EQ(nav->navigationBar()->titleLabel()->text(), "修改密码");
+
+    events.clear();
+    EXPECT_EQ(driver.tap(nav->navigationBar()->backButton()), nav->navigationBar()->backButton()) << driver.dump();
+    driver.settle();
+    EXPECT_EQ(events, (Events{"second.willDisappear", "first.willAppear", "second.didDisappear", "first.didAppear"}));
+    EXPECT_EQ(nav->topViewController(), first);
+    EXPECT_TRUE(nav->navigationBar()->backButton()->isHidden());
+    EXPECT_EQ(first->view()->frame(), CGRectMake(0, 0, 568, 320)) << "under the translucent bar";
+    EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr) << "the root stays";
+}
+
+TEST_F(ContainmentTest, PresentAndDismissTakeAShortTimeOnTheClock) {
+    auto modal = make("modal"), top = make("top");
+    bool presented = false;
+    ASSERT_TRUE(root->presentViewController(modal, true, [&] { presented = true; }));
+    EXPECT_EQ(events, (Events{"modal.willAppear"}));
+    EXPECT_FALSE(root->presentViewController(make("x"), false)) << "one presented controller at a time";
+    driver.settle();
+    EXPECT_FALSE(presented);
+    driver.wait(UIViewController::presentationDuration);
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(events, (Events{"modal.willAppear", "modal.didAppear"}));
+    ASSERT_TRUE(modal->presentViewController(top, false));
+    driver.settle();
+    events.clear();
+
+    // Dismissing from the bottom takes what is presented on top with it.
+    bool dismissed = false;
+    root->dismissViewControllerAnimated(true, [&] { dismissed = true; });
+    EXPECT_EQ(events, (Events{"modal.willDisappear", "top.willDisappear"}));
+    driver.wait(UIViewController::presentationDuration);
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(events, (Events{"modal.willDisappear", "top.willDisappear", "modal.didDisappear", "top.didDisappear"}));
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(top->view()->superview(), nullptr);
+    EXPECT_EQ(modal->view()->superview(), nullptr);
+}
+
+TEST_F(ContainmentTest, APortraitScreenOverTheLandscapeGameIsLaidOutUpright) {
+    auto portrait = make("portrait");
+    portrait->mask = UIInterfaceOrientationMaskPortrait;
+    ASSERT_TRUE(root->presentViewController(portrait, false));
+    auto v = portrait->view();
+    EXPECT_EQ(portrait->interfaceOrientation(), UIInterfaceOrientationPortrait);
+    EXPECT_EQ(v->bounds().size, CGSizeMake(320, 568));
+    EXPECT_EQ(v->frame(), window->bounds()) << "turned to stand in the landscape window";
+    // Its top left corner is where a player turning the device upright sees it: the earpiece is at the left
+    // of a landscape-right window.
+    EXPECT_EQ(v->convertPointToView(CGPointZero, nullptr), CGPointMake(0, 320));
+
+    // A landscape-capable screen stays as it is.
+    auto any = make("any");
+    portrait->presentViewController(any, false);
+    EXPECT_EQ(any->view()->bounds().size, CGSizeMake(568, 320));
+    EXPECT_EQ(any->interfaceOrientation(), UIInterfaceOrientationLandscapeRight);
+}
+
+TEST_F(ContainmentTest, BeforeVersionEightTheLandscapeRootTurnsInAPortraitWindow) {
+    UIDevice::currentDevice()->setSystemVersion("7.1");
+    auto w = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    EXPECT_EQ(w->bounds().size, CGSizeMake(320, 568));
+    auto game = make("game");
+    game->mask = UIInterfaceOrientationMaskLandscape;
+    w->setRootViewController(game);
+    EXPECT_EQ(game->view()->bounds().size, CGSizeMake(568, 320));
+    EXPECT_EQ(game->view()->frame(), w->bounds());
+}
+
+}  // namespace

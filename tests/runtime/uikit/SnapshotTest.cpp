@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "runtime/uikit/UIButton.h"
+#include "runtime/uikit/UIImageView.h"
+#include "runtime/uikit/UIKeyboard.h"
+#include "runtime/uikit/UILabel.h"
+#include "runtime/uikit/UILayoutCheck.h"
+#include "runtime/uikit/UIStringDrawing.h"
+#include "runtime/uikit/UITextField.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/UIKitTest.h"
+
+namespace {
+
+using qz::test::UIKitTest;
+
+// PNG bytes of a strip of coloured columns, each `width` pixels wide and 10 high.
+std::string stripPng(const std::vector<uint32_t>& colours, int width) {
+    const int w = width * static_cast<int>(colours.size());
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, 10);
+    cairo_t* cr = cairo_create(s);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        uint32_t c = colours[i];
+        cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
+        cairo_rectangle(cr, static_cast<double>(i) * width, 0, width, 10);
+        cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    std::string bytes;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes);
+    cairo_surface_destroy(s);
+    return bytes;
+}
+
+void expectColour(const UIColor& actual, const UIColor& expected, const char* where, double tolerance = 0.03) {
+    SCOPED_TRACE(where);
+    EXPECT_NEAR(actual.red(), expected.red(), tolerance) << actual.hexText();
+    EXPECT_NEAR(actual.green(), expected.green(), tolerance) << actual.hexText();
+    EXPECT_NEAR(actual.blue(), expected.blue(), tolerance) << actual.hexText();
+}
+
+class SnapshotTest : public UIKitTest {
+  protected:
+    void SetUp() override {
+        UIKitTest::SetUp();
+        UIApplication::sharedApplication()->setStatusBarHidden(true);
+        content()->setBackgroundColor(UIColor::whiteColor());
+    }
+    std::shared_ptr<UIView> box(const CGRect& frame, const UIColor& colour) {
+        auto v = std::make_shared<UIView>(frame);
+        v->setBackgroundColor(colour);
+        content()->addSubview(v);
+        return v;
+    }
+};
+
+TEST_F(SnapshotTest, PixelsShowColoursRoundedClipsAlphaBordersAndTurns) {
+    auto rounded = box(CGRectMake(10, 10, 100, 100), UIColor::redColor());
+    rounded->layer().setCornerRadius(20);
+    rounded->layer().setMasksToBounds(true);
+    auto child = std::make_shared<UIView>(CGRectMake(-10, -10, 40, 40));  // clipped by the rounded corner
+    child->setBackgroundColor(UIColor::blackColor());
+    rounded->addSubview(child);
+    box(CGRectMake(200, 10, 50, 50), UIColor::blueColor())->setAlpha(0.5);
+    auto bar = box(CGRectMake(300, 100, 100, 20), UIColor::greenColor());
+    bar->setTransform(CGAffineTransformMakeRotation(M_PI / 2));
+    auto bordered = box(CGRectMake(450, 10, 60, 60), UIColor::whiteColor());
+    bordered->layer().setBorderWidth(2);
+    bordered->layer().setBorderColor(UIColor::blackColor());
+
+    UISnapshot shot = snapshotScreen();
+    ASSERT_TRUE(shot.isValid());
+    EXPECT_EQ(shot.pixelWidth(), 1136);
+    EXPECT_EQ(shot.pixelHeight(), 640);
+    expectColour(shot.colorAt({12, 12}), UIColor::whiteColor(), "outside the rounded corner");
+    expectColour(shot.colorAt({22, 22}), UIColor::blackColor(), "the child inside the corner");
+    expectColour(shot.colorAt({60, 60}), UIColor::redColor(), "the middle");
+    expectColour(shot.colorAt({225, 35}), UIColor(0.5, 0.5, 1, 1), "half-transparent blue over white");
+    expectColour(shot.colorAt({350, 70}), UIColor::greenColor(), "the turned bar stands up");
+    expectColour(shot.colorAt({310, 110}), UIColor::whiteColor(), "where it lay before turning");
+    expectColour(shot.colorAt({451, 40}), UIColor::blackColor(), "the border");
+    expectColour(shot.colorAt({455, 40}), UIColor::whiteColor(), "inside the border");
+}
+
+TEST_F(SnapshotTest, ImagesStretchBetweenTheirCaps) {
+    auto image = UIImage::imageWithData(stripPng({0xFF0000, 0x00FF00, 0x0000FF}, 10), 1);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), CGSizeMake(30, 10));
+    auto insets = std::make_shared<UIImageView>(image->resizableImageWithCapInsets(UIEdgeInsetsMake(0, 10, 0, 10)));
+    insets->setFrame(CGRectMake(0, 0, 200, 10));
+    auto legacy = std::make_shared<UIImageView>(image->stretchableImageWithLeftCapWidth(10, 0));
+    legacy->setFrame(CGRectMake(0, 20, 200, 10));
+    auto turned = std::make_shared<UIImageView>(UIImage::imageWithCGImage(image->CGImageRef(), 1, UIImageOrientationDown));
+    turned->setFrame(CGRectMake(0, 40, 30, 10));
+    for (auto& v : {insets, legacy, turned}) content()->addSubview(v);
+
+    UISnapshot shot = snapshotScreen();
+    expectColour(shot.colorAt({5, 5}), UIColor::redColor(), "left cap");
+    expectColour(shot.colorAt({100, 5}), UIColor::greenColor(), "stretched middle");
+    expectColour(shot.colorAt({195, 5}), UIColor::blueColor(), "right cap");
+    // The older form: one stretching column after the left cap, the rest is the right cap.
+    expectColour(shot.colorAt({150, 25}), UIColor::greenColor(), "the one column stretched");
+    expectColour(shot.colorAt({185, 25}), UIColor::greenColor(), "the right cap's green part");
+    expectColour(shot.colorAt({195, 25}), UIColor::blueColor(), "the right cap's blue part");
+    expectColour(shot.colorAt({5, 45}), UIColor::blueColor(), "turned half round, blue comes first");
+}
+
+TEST_F(SnapshotTest, ChineseTextDrawsWhereItWasMeasured) {
+    const UIFont font = UIFont::systemFontOfSize(20);
+    const std::string text = "登录帐号";
+    const CGSize size = sizeWithFont(text, font);
+    EXPECT_NEAR(size.width, 80, 2) << "four full-width characters of 20 points";
+    auto label = std::make_shared<UILabel>(CGRectMake(20, 100, size.width, size.height));
+    label->setText(text);
+    label->setFont(font);
+    content()->addSubview(label);
+    UISnapshot shot = snapshotScreen();
+
+    // The ink lies inside the measured box and fills most of its width.
+    double minX = 1e9, maxX = -1;
+    for (double x = 0; x < 200; x += 0.5) {
+        for (double y = 90; y < 140; y += 0.5) {
+            if (shot.colorAt({x, y}).red() < 0.5) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+            }
+        }
+    }
+    EXPECT_GE(minX, 20);
+    EXPECT_LE(maxX, 20 + size.width);
+    EXPECT_GT(maxX - minX, 0.85 * size.width);
+
+    // Wrapped within 45 points the same text takes two lines.
+    const CGSize wrapped = sizeWithFont(text, font, CGSizeMake(45, 0));
+    EXPECT_NEAR(wrapped.height, 2 * font.lineHeight(), 1.5);
+    const CGSize capped = sizeWithFont(text, font, CGSizeMake(45, font.lineHeight() * 1.5));
+    EXPECT_NEAR(capped.height, font.lineHeight(), 1) << "only the whole lines that fit";
+}
+
+TEST_F(SnapshotTest, ColourRangesPaintTheirCharacters) {
+    auto label = std::make_shared<UILabel>(CGRectMake(20, 100, 200, 40));
+    label->setFont(UIFont::boldSystemFontOfSize(32));
+    label->setTextColor(UIColor::redColor());
+    label->setAttributedText("红绿", {{NSMakeRange(1, 5), UIColor::blueColor()}});  // cut to the text
+    ASSERT_EQ(label->colorRanges().size(), 1u);
+    EXPECT_EQ(label->colorRanges()[0].range, NSMakeRange(1, 1));
+    content()->addSubview(label);
+    UISnapshot shot = snapshotScreen();
+    int red = 0, blue = 0, blueInFirst = 0;
+    for (double x = 20; x < 84; x += 0.5) {
+        for (double y = 100; y < 140; y += 0.5) {
+            UIColor c = shot.colorAt({x, y});
+            bool isRed = c.red() > 0.8 && c.blue() < 0.3, isBlue = c.blue() > 0.8 && c.red() < 0.3;
+            if (x < 52) red += isRed, blueInFirst += isBlue;
+            if (x >= 52) blue += isBlue;
+        }
+    }
+    EXPECT_GT(red, 50);
+    EXPECT_GT(blue, 50);
+    EXPECT_EQ(blueInFirst, 0);
+}
+
+TEST_F(SnapshotTest, AnimationsDrawAsPresentedAndTheScreenHasItsBars) {
+    auto fading = box(CGRectMake(100, 100, 50, 50), UIColor::blackColor());
+    UIView::animateWithDuration(1, 0, UIViewAnimationOptionCurveLinear, [&] { fading->setAlpha(0); }, {});
+    driver.wait(0.5);
+    UIApplication::sharedApplication()->setStatusBarHidden(false);
+    auto field = std::make_shared<UITextField>(CGRectMake(10, 200, 100, 30));
+    content()->addSubview(field);
+    driver.tap(field);
+    UISnapshot shot = snapshotScreen();
+    expectColour(shot.colorAt({125, 125}), UIColor(0.5, 0.5, 0.5, 1), "half faded");
+    expectColour(shot.colorAt({2, 2}), UIColor::blackColor(), "the status bar");
+    expectColour(shot.colorAt({2, 318}), UIColor(0.82, 0.84, 0.86, 1), "the keyboard area");
+}
+
+TEST_F(SnapshotTest, PortraitScreensCanBeDrawnUprightOnTheirOwn) {
+    struct Portrait : UIViewController {
+        unsigned supportedInterfaceOrientations() override { return UIInterfaceOrientationMaskPortrait; }
+    };
+    auto screen = std::make_shared<Portrait>();
+    screen->view()->setBackgroundColor(UIColor::whiteColor());
+    auto top = std::make_shared<UIView>(CGRectMake(0, 0, 320, 44));
+    top->setBackgroundColor(UIColor::blueColor());
+    screen->view()->addSubview(top);
+    root->presentViewController(screen, false);
+    UISnapshot upright = UISnapshot::ofView(screen->view());
+    EXPECT_EQ(upright.pixelWidth(), 640);
+    EXPECT_EQ(upright.pixelHeight(), 1136);
+    expectColour(upright.colorAt({160, 20}), UIColor::blueColor(), "the bar on top");
+    UISnapshot sideways = snapshotScreen();
+    expectColour(sideways.colorAt({20, 160}), UIColor::blueColor(), "in the landscape screen the bar runs down the left");
+}
+
+TEST_F(SnapshotTest, WritesAValidPng) {
+    qz::test::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(UISnapshot::ofScreen().writePNG(dir.file("screen.png"), &error)) << error;
+    std::ifstream in(dir.file("screen.png"), std::ios::binary);
+    std::string head(24, '\0');
+    in.read(head.data(), 24);
+    EXPECT_EQ(head.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    auto image = UIImage::imageWithContentsOfFile(dir.file("screen.png"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), CGSizeMake(1136, 640));
+    EXPECT_FALSE(UISnapshot::ofScreen().writePNG(dir.file("missing/dir/x.png"), &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(SnapshotTest, TheLayoutCheckFindsCutOffTextAndControlsOffScreen) {
+    auto fits = std::make_shared<UILabel>(CGRectMake(10, 10, 200, 30));
+    fits->setText("账号");
+    auto cut = std::make_shared<UILabel>(CGRectMake(10, 50, 40, 20));
+    cut->setName("notice");
+    cut->setText("账号必须以字母或者数字开头");
+    auto off = std::make_shared<UIButton>(CGRectMake(540, 10, 60, 30));
+    off->setName("close");
+    auto panel = std::make_shared<UIView>(CGRectMake(100, 100, 100, 100));
+    panel->setClipsToBounds(true);
+    auto clipped = std::make_shared<UIButton>(CGRectMake(80, 10, 40, 20));
+    clipped->setTag(7);
+    panel->addSubview(clipped);
+    auto hidden = std::make_shared<UIButton>(CGRectMake(-100, 0, 60, 30));
+    hidden->setHidden(true);
+    for (auto v : std::vector<std::shared_ptr<UIView>>{fits, cut, off, panel, hidden}) content()->addSubview(v);
+
+    auto issues = UILayoutCheck::checkWindow(window);
+    std::vector<std::string> messages;
+    for (auto& i : issues) messages.push_back(i.message);
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "UILabel \"notice\" (10,50 40x20) does not show its whole text",
+                            "UIButton \"close\" (540,10 60x30) lies outside its window",
+                            "UIButton tag=7 (180,110 40x20) is cut off by UIView (100,100 100x100)",
+                        }));
+    snapshotScreen();
+}
+
+}  // namespace
