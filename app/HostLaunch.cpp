@@ -18,6 +18,7 @@ extern "C" {
 #include "runtime/device/ASIdentifierManager.h"
 #include "runtime/device/AVAudioRecorder.h"
 #include "runtime/device/CLLocationManager.h"
+#include "runtime/device/CMMotionManager.h"
 #include "runtime/device/CTTelephonyNetworkInfo.h"
 #include "runtime/device/SCNetworkReachability.h"
 #include "runtime/engine/CCFileUtils.h"
@@ -306,6 +307,7 @@ bool prepareHost(const HostOptions& options, std::string& error) {
         });
     }
     if (!options.driverScript.empty()) {
+        CMMotionManager::registerDriverCommands();  // the device layer's commands beside the view layer's
         loop.post([driverScript] {
             UIDriver driver;
             const auto result = driver.runScript(driverScript);
