@@ -11,6 +11,7 @@
 #include "runtime/uikit/TextCharacters.h"
 #include "runtime/uikit/UIAlertView.h"
 #include "runtime/uikit/UIApplication.h"
+#include "runtime/uikit/UIDriverModalCommands.h"
 #include "runtime/uikit/UIEvent.h"
 #include "runtime/uikit/UIGestureRecognizer.h"
 #include "runtime/uikit/UIGestureTouchRouter.h"
@@ -580,6 +581,9 @@ std::map<std::string, std::pair<std::string, UIDriver::Command>>& commands() {
     static auto* table = [] {
         auto* t = new std::map<std::string, std::pair<std::string, UIDriver::Command>>();
         registerBuiltins(*t);
+        registerModalDriverCommands([t](const char* name, const char* usage, UIDriver::Command c) {
+            (*t)[name] = {usage, std::move(c)};
+        });
         return t;
     }();
     return *table;
