@@ -42,10 +42,10 @@ TEST_F(MotionTest, AShakeFromTheDriverIsSeenByATimerPollingEveryFifthOfASecond) 
     });
     driver.wait(0.3);
     std::string e;
-    ASSERT_TRUE(driver.runCommand("shake 5 0.5", e)) << e;
+    ASSERT_TRUE(driver.runCommand("shake 5 0.4", e)) << e;
     driver.wait(1.0);
     timer->invalidate();
-    // Polls at 0.2 (still), 0.4 and 0.6 (shaking until 0.8), 0.8 and after (still again).
+    // Polls at 0.2 (still), 0.4 and 0.6 (shaking until 0.7), 0.8 and after (still again).
     EXPECT_EQ(readings, (std::vector<double>{0, 5, 5, 0, 0, 0}));
 
     manager.stopGyroUpdates();

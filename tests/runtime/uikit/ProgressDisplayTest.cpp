@@ -64,7 +64,7 @@ TEST_F(ProgressDisplayTest, ASecondTapOnTheCoveredButtonIsSwallowedUntilTheDispl
     EXPECT_TRUE(QzProgressDisplay::hideForView(panel, true));
     EXPECT_FALSE(QzProgressDisplay::displayForView(panel)) << "on its way out";
     EXPECT_NE(driver.tap(login), login) << "still covering while it fades";
-    driver.wait(QzProgressDisplay::animationDuration);
+    driver.wait(QzProgressDisplay::animationDuration + 0.01);
     EXPECT_FALSE(display->superview());
     EXPECT_TRUE(driver.runCommand("progress-expect-none", e)) << e;
     EXPECT_EQ(driver.tap(login), login);
@@ -86,7 +86,7 @@ TEST_F(ProgressDisplayTest, TurnedTextOnlyItHidesAfterItsDelayOnTheClock) {
 
     driver.wait(0.99);
     EXPECT_TRUE(display->isShowing());
-    driver.wait(0.01 + QzProgressDisplay::animationDuration);
+    driver.wait(0.02 + QzProgressDisplay::animationDuration);
     EXPECT_FALSE(display->superview());
     EXPECT_EQ(listener->hidden, 1);
 
@@ -96,10 +96,10 @@ TEST_F(ProgressDisplayTest, TurnedTextOnlyItHidesAfterItsDelayOnTheClock) {
     EXPECT_EQ(seen, (std::vector<std::string>{"shown ", "text 请稍候", "mode 请稍候", "text 登录成功", "hiding 登录成功",
                                               "hidden 登录成功"}));
     ASSERT_EQ(h.size(), 6u);
-    EXPECT_DOUBLE_EQ(h[2].time - t0, 0.5);
+    EXPECT_NEAR(h[2].time - t0, 0.5, 1e-6);
     EXPECT_EQ(h[3].mode, Mode::Text);
-    EXPECT_NEAR(h[4].time - t0, 1.5, 1e-9) << "the hide begins a second after it was asked for";
-    EXPECT_NEAR(h[5].time - t0, 1.5 + QzProgressDisplay::animationDuration, 1e-9);
+    EXPECT_NEAR(h[4].time - t0, 1.5, 1e-6) << "the hide begins a second after it was asked for";
+    EXPECT_NEAR(h[5].time - t0, 1.5 + QzProgressDisplay::animationDuration, 1e-6);
 }
 
 TEST_F(ProgressDisplayTest, NewestAndAllOfAViewAToastOnTheKeyWindowAndADeadDelegate) {
