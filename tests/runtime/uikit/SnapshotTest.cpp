@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "runtime/foundation/NSNotificationCenter.h"
 #include "runtime/uikit/UIButton.h"
 #include "runtime/uikit/UIImageView.h"
 #include "runtime/uikit/UIKeyboard.h"
@@ -188,23 +189,46 @@ TEST_F(SnapshotTest, AnimationsDrawAsPresentedAndTheScreenHasItsBars) {
     expectColour(shot.colorAt({2, 318}), UIColor(0.82, 0.84, 0.86, 1), "the keyboard area");
 }
 
-TEST_F(SnapshotTest, PortraitScreensCanBeDrawnUprightOnTheirOwn) {
+TEST_F(SnapshotTest, APresentedPortraitScreenIsDrawnUprightWithItsKeyboardAtItsBottom) {
     struct Portrait : UIViewController {
         unsigned supportedInterfaceOrientations() override { return UIInterfaceOrientationMaskPortrait; }
     };
-    auto screen = std::make_shared<Portrait>();
-    screen->view()->setBackgroundColor(UIColor::whiteColor());
-    auto top = std::make_shared<UIView>(CGRectMake(0, 0, 320, 44));
-    top->setBackgroundColor(UIColor::blueColor());
-    screen->view()->addSubview(top);
-    root->presentViewController(screen, false);
-    UISnapshot upright = UISnapshot::ofView(screen->view());
-    EXPECT_EQ(upright.pixelWidth(), 640);
-    EXPECT_EQ(upright.pixelHeight(), 1136);
-    expectColour(upright.colorAt({160, 20}), UIColor::blueColor(), "the bar on top");
-    UISnapshot sideways = snapshotScreen();
-    expectColour(sideways.colorAt({20, 160}), UIColor::blueColor(),
-                 "in the landscape screen the bar runs down the left");
+    for (const char* version : {"9.3", "7.1"}) {
+        SCOPED_TRACE(version);
+        UIDevice::currentDevice()->setSystemVersion(version);
+        window->setFrame(UIScreen::mainScreen()->bounds());
+        auto screen = std::make_shared<Portrait>();
+        screen->view()->setBackgroundColor(UIColor::whiteColor());
+        auto top = std::make_shared<UIView>(CGRectMake(0, 0, 320, 44));
+        top->setBackgroundColor(UIColor::blueColor());
+        screen->view()->addSubview(top);
+        auto field = std::make_shared<UITextField>(CGRectMake(20, 300, 280, 30));
+        field->setBackgroundColor(UIColor::redColor());
+        screen->view()->addSubview(field);
+        root->presentViewController(screen, false);
+        CGRect end;
+        auto observation = NSNotificationCenter::defaultCenter().observe(
+            UIKeyboardWillShowNotification, {}, [&](const NSNotification& n) {
+                end = UIKeyboard::frameFromUserInfo(n.userInfo, UIKeyboardFrameEndUserInfoKey);
+            });
+        driver.tap(field);
+        EXPECT_EQ(end, CGRectMake(0, 352, 320, 216)) << "a portrait keyboard in upright screen points";
+        EXPECT_EQ(UIApplication::sharedApplication()->statusBarOrientation(), UIInterfaceOrientationPortrait);
+        UISnapshot shot = snapshotScreen(std::string(".") + version);
+        EXPECT_EQ(shot.pixelWidth(), 640);
+        EXPECT_EQ(shot.pixelHeight(), 1136);
+        expectColour(shot.colorAt({160, 20}), UIColor::blueColor(), "the bar on top");
+        expectColour(shot.colorAt({30, 315}), UIColor::redColor(), "the field above the keyboard");
+        expectColour(shot.colorAt({10, 400}), UIColor(0.82, 0.84, 0.86, 1), "the keyboard across the bottom");
+        expectColour(shot.colorAt({10, 340}), UIColor::whiteColor(), "nothing else of the keyboard");
+        // Drawn alone it is the same picture.
+        expectColour(UISnapshot::ofView(screen->view()).colorAt({160, 20}), UIColor::blueColor(), "alone");
+        screen->view()->endEditing(true);
+        root->dismissViewControllerAnimated(false);
+        driver.settle();
+        EXPECT_EQ(UIApplication::sharedApplication()->statusBarOrientation(),
+                  UIInterfaceOrientationLandscapeRight);
+    }
 }
 
 TEST_F(SnapshotTest, WritesAValidPng) {
