@@ -52,6 +52,9 @@ TEST_F(DriverTest, FindsShownViewsBySelector) {
         {"tag=3", login},           {"name=loginButton", login}, {"class=UITextField", field},
         {"text=快速登录", login},  // the hidden label with the same text is not shown
         {"text=请输入帐号", field}, {"label=Back", back},        {"name=nothing", nullptr},
+        {"text=快速", nullptr},    // the whole text, unless asked for a part
+        {"text~=速登", login},     {"text~=帐号", field},       {"text~=", nullptr},
+        {"text~=快速登录吧", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.selector);
@@ -62,6 +65,7 @@ TEST_F(DriverTest, FindsShownViewsBySelector) {
     EXPECT_FALSE(UIDriver::isValidSelector("colour=red", &error));
     EXPECT_FALSE(UIDriver::isValidSelector("tag=x", &error));
     EXPECT_FALSE(UIDriver::isValidSelector("loginButton", &error));
+    EXPECT_FALSE(UIDriver::isValidSelector("name~=login", &error)) << "only text has a part form";
     EXPECT_FALSE(error.empty());
 }
 
