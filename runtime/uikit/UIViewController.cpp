@@ -327,14 +327,19 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
     for (auto& c : stack) {
         c->presenting_.reset();
         c->presented_.reset();
+        // The keyboard goes down as the dismissal starts, in the orientation the leaving screens stand in.
+        if (c->isViewLoaded()) c->view()->endEditing(true);
     }
     presenter->presented_.reset();
     if (!animated) {
         for (auto& c : stack) {
             if (c->isViewLoaded()) c->view()->removeFromSuperview();
         }
-        restoreOrientation(stack, false);
-        later(0, finish);
+        // On a later pass, after the keyboard has gone down.
+        later(0, [stack, finish] {
+            restoreOrientation(stack, false);
+            finish();
+        });
         return;
     }
     // Animated: every controller on the way out hears "will" now, leaves and hears "did" at the end.

@@ -207,10 +207,17 @@ TEST_F(SnapshotTest, APresentedPortraitScreenIsDrawnUprightWithItsKeyboardAtItsB
         field->setBackgroundColor(UIColor::redColor());
         screen->view()->addSubview(field);
         root->presentViewController(screen, false);
-        CGRect end;
-        auto observation = NSNotificationCenter::defaultCenter().observe(
+        CGRect end, hideBegin;
+        std::vector<std::string> announced;
+        auto shows = NSNotificationCenter::defaultCenter().observe(
             UIKeyboardWillShowNotification, {}, [&](const NSNotification& n) {
+                announced.push_back("show");
                 end = UIKeyboard::frameFromUserInfo(n.userInfo, UIKeyboardFrameEndUserInfoKey);
+            });
+        auto hides = NSNotificationCenter::defaultCenter().observe(
+            UIKeyboardWillHideNotification, {}, [&](const NSNotification& n) {
+                announced.push_back("hide");
+                hideBegin = UIKeyboard::frameFromUserInfo(n.userInfo, UIKeyboardFrameBeginUserInfoKey);
             });
         driver.tap(field);
         EXPECT_EQ(end, CGRectMake(0, 352, 320, 216)) << "a portrait keyboard in upright screen points";
@@ -224,9 +231,15 @@ TEST_F(SnapshotTest, APresentedPortraitScreenIsDrawnUprightWithItsKeyboardAtItsB
         expectColour(shot.colorAt({10, 340}), UIColor::whiteColor(), "nothing else of the keyboard");
         // Drawn alone it is the same picture.
         expectColour(UISnapshot::ofView(screen->view()).colorAt({160, 20}), UIColor::blueColor(), "alone");
-        screen->view()->endEditing(true);
-        root->dismissViewControllerAnimated(false);
-        driver.settle();
+        // Dismissed while editing: the keyboard goes down from the portrait bottom, and the interface turns
+        // back without announcing it again.
+        announced.clear();
+        const bool animated = std::string(version) == "9.3";
+        root->dismissViewControllerAnimated(animated);
+        driver.wait(1);
+        EXPECT_EQ(announced, (std::vector<std::string>{"hide"}));
+        EXPECT_EQ(hideBegin, CGRectMake(0, 352, 320, 216));
+        EXPECT_FALSE(UIKeyboard::shared().isVisible());
         EXPECT_EQ(UIApplication::sharedApplication()->statusBarOrientation(),
                   UIInterfaceOrientationLandscapeRight);
     }
