@@ -105,6 +105,8 @@ TEST_F(DriverTest, ScriptsRunStepByStepAndNameTheFailedStep) {
          "step 1 (expect-none class=UIButton): a shown view matches class=UIButton", 0},
         {"wait-for name=later 0.1",
          "step 1 (wait-for name=later 0.1): no shown view matched name=later in time", 0},
+        {"expect text~=登录\ntap text~=速登\nexpect text~=验证码",
+         "step 3 (expect text~=验证码): no shown view matches text~=验证码", 1},
     };
     for (const auto& c : cases) {
         taps = 0;
