@@ -19,8 +19,8 @@ class UIWindow;
 // (--driver-script). Main thread only.
 //
 // Selectors: "tag=3", "name=loginButton", "class=UIButton", "text=快速登录" (the text a view shows),
-// "text~=验证码" (a part of it) or "label=Back" (accessibility label). Only shown views match (not hidden, not transparent, in a shown
-// window); the front window is searched first, each depth first in subview order.
+// "text~=验证码" (a part of it) or "label=Back" (accessibility label). Only shown views match (not hidden,
+// not transparent, in a shown window); the front window is searched first, each depth first in subview order.
 // Points are in the screen's coordinates (those of UIScreen's bounds).
 class UIDriver {
   public:

@@ -137,7 +137,8 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
     std::shared_ptr<UIViewController> presentationContext();
     // After the controllers of `stack` have left: the interface orientation that one of them turned comes
     // back.
-    static void restoreOrientation(const std::vector<std::shared_ptr<UIViewController>>& stack, bool animated);
+    static void restoreOrientation(const std::vector<std::shared_ptr<UIViewController>>& stack,
+                                   bool animated);
 
     std::shared_ptr<UIView> view_;
     std::string title_;

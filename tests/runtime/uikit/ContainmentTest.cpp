@@ -210,7 +210,8 @@ TEST_F(ContainmentTest, APortraitScreenOverTheLandscapeGameTurnsTheInterfaceUnti
         EXPECT_EQ(app->statusBarOrientation(), UIInterfaceOrientationPortrait) << "while it leaves";
         driver.wait(UIViewController::presentationDuration);
         EXPECT_EQ(atCompletion, UIInterfaceOrientationLandscapeRight);
-        EXPECT_EQ(turns, (std::vector<int>{UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeRight}));
+        EXPECT_EQ(turns,
+                  (std::vector<int>{UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeRight}));
         EXPECT_EQ(UIScreen::mainScreen()->bounds().size, c.screenAfter);
         EXPECT_EQ(game->view()->frame(), window->bounds());
         EXPECT_EQ(game->view()->convertPointToView(CGPointZero, nullptr),

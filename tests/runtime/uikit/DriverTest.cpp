@@ -49,11 +49,17 @@ TEST_F(DriverTest, FindsShownViewsBySelector) {
         std::shared_ptr<UIView> expected;
     };
     const Case cases[] = {
-        {"tag=3", login},           {"name=loginButton", login}, {"class=UITextField", field},
+        {"tag=3", login},
+        {"name=loginButton", login},
+        {"class=UITextField", field},
         {"text=快速登录", login},  // the hidden label with the same text is not shown
-        {"text=请输入帐号", field}, {"label=Back", back},        {"name=nothing", nullptr},
-        {"text=快速", nullptr},    // the whole text, unless asked for a part
-        {"text~=速登", login},     {"text~=帐号", field},       {"text~=", nullptr},
+        {"text=请输入帐号", field},
+        {"label=Back", back},
+        {"name=nothing", nullptr},
+        {"text=快速", nullptr},  // the whole text, unless asked for a part
+        {"text~=速登", login},
+        {"text~=帐号", field},
+        {"text~=", nullptr},
         {"text~=快速登录吧", nullptr},
     };
     for (const auto& c : cases) {

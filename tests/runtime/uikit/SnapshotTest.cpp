@@ -338,8 +338,9 @@ TEST_F(SnapshotTest, ScreensExtendUnderTheBarOnlyFromVersionSevenAndOnlyUnderATr
         {"5.1", Background::HalfClear, -1, UIRectEdgeAll, 44},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.version) + " background " + std::to_string(static_cast<int>(c.background)) +
-                     " translucent " + std::to_string(c.translucent) + " edges " + std::to_string(c.edges));
+        SCOPED_TRACE(std::string(c.version) + " background " +
+                     std::to_string(static_cast<int>(c.background)) + " translucent " +
+                     std::to_string(c.translucent) + " edges " + std::to_string(c.edges));
         UIDevice::currentDevice()->setSystemVersion(c.version);
         window->setFrame(UIScreen::mainScreen()->bounds());
         auto screen = std::make_shared<UIViewController>();
@@ -353,7 +354,8 @@ TEST_F(SnapshotTest, ScreensExtendUnderTheBarOnlyFromVersionSevenAndOnlyUnderATr
         if (c.background == Background::Opaque)
             nav->navigationBar()->setBackgroundImage(UIImage::imageWithData(plainPng(320, 45, 0, 0.6, 0, 1)));
         if (c.background == Background::HalfClear)
-            nav->navigationBar()->setBackgroundImage(UIImage::imageWithData(plainPng(320, 45, 0, 0.6, 0, 0.5)));
+            nav->navigationBar()->setBackgroundImage(
+                UIImage::imageWithData(plainPng(320, 45, 0, 0.6, 0, 0.5)));
         if (c.translucent >= 0) nav->navigationBar()->setTranslucent(c.translucent == 1);
         ASSERT_TRUE(root->presentViewController(nav, false));
         driver.settle();
