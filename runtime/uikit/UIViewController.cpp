@@ -295,19 +295,23 @@ bool UIViewController::presentViewController(const std::shared_ptr<UIViewControl
     return true;
 }
 
-void UIViewController::restoreOrientation(const std::vector<std::shared_ptr<UIViewController>>& stack,
-                                          bool animated) {
+UIViewController::OrientationTurn UIViewController::takeOrientationTurn(
+    const std::vector<std::shared_ptr<UIViewController>>& stack) {
     // The lowest turn holds the orientation from before; the highest the one the status bar should show.
-    UIInterfaceOrientation before = UIInterfaceOrientationUnknown, last = UIInterfaceOrientationUnknown;
+    OrientationTurn turn{UIInterfaceOrientationUnknown, UIInterfaceOrientationUnknown};
     for (const auto& c : stack) {
         if (c->orientationTurnedTo_ == UIInterfaceOrientationUnknown) continue;
-        if (before == UIInterfaceOrientationUnknown) before = c->orientationBefore_;
-        last = c->orientationTurnedTo_;
+        if (turn.before == UIInterfaceOrientationUnknown) turn.before = c->orientationBefore_;
+        turn.turnedTo = c->orientationTurnedTo_;
         c->orientationBefore_ = c->orientationTurnedTo_ = UIInterfaceOrientationUnknown;
     }
-    if (before == UIInterfaceOrientationUnknown) return;
+    return turn;
+}
+
+void UIViewController::turnBack(const OrientationTurn& turn, bool animated) {
+    if (turn.before == UIInterfaceOrientationUnknown) return;
     auto app = UIApplication::sharedApplication();
-    if (app->statusBarOrientation() == last) app->setStatusBarOrientation(before, animated);
+    if (app->statusBarOrientation() == turn.turnedTo) app->setStatusBarOrientation(turn.before, animated);
 }
 
 void UIViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
@@ -336,8 +340,8 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
             if (c->isViewLoaded()) c->view()->removeFromSuperview();
         }
         // On a later pass, after the keyboard has gone down.
-        later(0, [stack, finish] {
-            restoreOrientation(stack, false);
+        later(0, [turn = takeOrientationTurn(stack), finish] {
+            turnBack(turn, false);
             finish();
         });
         return;
@@ -362,7 +366,7 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
         for (auto& weak : leaving) {
             if (auto c = weak.lock()) c->endAppearanceTransition();
         }
-        restoreOrientation(stack, true);
+        turnBack(takeOrientationTurn(stack), true);
         finish();
     });
 }

@@ -135,10 +135,13 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
     void adoptView();
     // The top of the parent chain: where presentations of this controller go.
     std::shared_ptr<UIViewController> presentationContext();
-    // After the controllers of `stack` have left: the interface orientation that one of them turned comes
-    // back.
-    static void restoreOrientation(const std::vector<std::shared_ptr<UIViewController>>& stack,
-                                   bool animated);
+    // When the controllers of `stack` leave, the interface orientation that one of them turned comes back
+    // (unless it was turned meanwhile): taken from them as they leave, turned back after they have gone.
+    struct OrientationTurn {
+        UIInterfaceOrientation before, turnedTo;
+    };
+    static OrientationTurn takeOrientationTurn(const std::vector<std::shared_ptr<UIViewController>>& stack);
+    static void turnBack(const OrientationTurn& turn, bool animated);
 
     std::shared_ptr<UIView> view_;
     std::string title_;
