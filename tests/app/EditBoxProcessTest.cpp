@@ -194,4 +194,39 @@ box:openKeyboard()
     EXPECT_TRUE(contains(result.output, "typed [abc] max 3\n")) << result.output;
 }
 
+// A box that leaves the scene while editing ends its editing; one whose handler drops it still sends "return"
+// and is then gone, text field and all.
+TEST(EditBoxProcess, ABoxDroppedWhileEditingOrByItsHandlerLeavesNothingBehind) {
+    TempDir work("editbox-dropped");
+    auto result = runHost(work, R"(
+local seen = {}
+local function note(text)
+    seen[#seen + 1] = text
+    say('seen ' .. table.concat(seen, ' '))
+end
+b = QzEditBoxCpp:create(CCSize(1, 1))
+scene:addChild(b)
+b:registerScriptEditBoxHandler(function(event) note('b:' .. event) end)
+b:openKeyboard()
+b:removeFromParentAndCleanup(true)
+a = QzEditBoxCpp:create(CCSize(1, 1))
+scene:addChild(a)
+a:registerScriptEditBoxHandler(function(event)
+    note('a:' .. event)
+    if event == 'ended' then a:removeFromParentAndCleanup(true) end
+end)
+a:openKeyboard()
+)",
+                          "type class=UITextField x\n"
+                          "return class=UITextField\n"
+                          "dump " +
+                              work.file("after.txt") + "\n");
+    expectClean(result);
+    EXPECT_TRUE(contains(result.output, "seen b:began b:ended b:return a:began a:changed a:ended a:return\n"))
+        << result.output;
+    const std::string after = work.read("after.txt").value_or("");
+    EXPECT_TRUE(contains(after, "EAGLView")) << after;
+    EXPECT_FALSE(contains(after, "UITextField")) << after;
+}
+
 }  // namespace
