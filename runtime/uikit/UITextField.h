@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "runtime/uikit/TextLayout.h"
@@ -42,6 +43,12 @@ class UITextField : public UIControl {
     void setText(std::string text) { text_ = std::move(text); }
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string placeholder) { placeholder_ = std::move(placeholder); }
+    // The placeholder's colour and font (what an attributed placeholder sets): light grey in the field's
+    // font unless given.
+    UIColor placeholderColor() const { return placeholderColor_.value_or(UIColor::colorWithWhite(0.7, 1)); }
+    void setPlaceholderColor(const UIColor& color) { placeholderColor_ = color; }
+    UIFont placeholderFont() const { return placeholderFont_.value_or(style_.font); }
+    void setPlaceholderFont(const UIFont& font) { placeholderFont_ = font; }
     const UIFont& font() const { return style_.font; }
     void setFont(const UIFont& font) { style_.font = font; }
     const UIColor& textColor() const { return style_.color; }
@@ -67,10 +74,11 @@ class UITextField : public UIControl {
     void setAutocapitalizationType(UITextAutocapitalizationType type) { autocapitalization_ = type; }
     UITextAutocorrectionType autocorrectionType() const { return autocorrection_; }
     void setAutocorrectionType(UITextAutocorrectionType type) { autocorrection_ = type; }
-    // Shown instead of the keyboard, and above it.
-    const std::shared_ptr<UIView>& inputView() const { return inputView_; }
+    // Shown instead of the keyboard, and above it, while the field edits: at the bottom of the interface,
+    // full width at their own heights, counted in the keyboard's frame.
+    std::shared_ptr<UIView> inputView() const override { return inputView_; }
     void setInputView(std::shared_ptr<UIView> view) { inputView_ = std::move(view); }
-    const std::shared_ptr<UIView>& inputAccessoryView() const { return inputAccessoryView_; }
+    std::shared_ptr<UIView> inputAccessoryView() const override { return inputAccessoryView_; }
     void setInputAccessoryView(std::shared_ptr<UIView> view) { inputAccessoryView_ = std::move(view); }
 
     std::shared_ptr<UITextFieldDelegate> delegate() const { return delegate_.lock(); }
@@ -113,6 +121,8 @@ class UITextField : public UIControl {
 
     std::string text_;
     std::string placeholder_;
+    std::optional<UIColor> placeholderColor_;
+    std::optional<UIFont> placeholderFont_;
     TextStyle style_;
     UITextBorderStyle borderStyle_ = UITextBorderStyleNone;
     std::shared_ptr<UIImage> background_;
