@@ -123,15 +123,16 @@ class FacadeTest : public UIKitTest {
 
     // The five images of the navigation bar, drawn by the project's placeholder tool.
     void drawBarImages() {
-        const std::vector<std::vector<std::string>> images = {{"qqq_top_bg", "320", "45", "3A7BD5"},
-                                                              {"qqq_back_off", "40", "40", "FFFFFF"},
-                                                              {"qqq_back_on", "40", "40", "CCCCCC"},
-                                                              {"qqq_close_off", "40", "40", "FFFFFF"},
-                                                              {"qqq_close_on", "40", "40", "CCCCCC"}};
+        // As the demo bundle has them (examples/demo/CMakeLists.txt).
+        const std::vector<std::vector<std::string>> images = {{"qqq_top_bg", "320", "45", "3A7BD5", " "},
+                                                              {"qqq_back_off", "40", "40", "3A7BD5", "返回"},
+                                                              {"qqq_back_on", "40", "40", "2A5BA5", "返回"},
+                                                              {"qqq_close_off", "40", "40", "3A7BD5", "关闭"},
+                                                              {"qqq_close_on", "40", "40", "2A5BA5", "关闭"}};
         for (const auto& i : images) {
             auto made = runProcess(buildProgram("tools/qzplaceholder"),
                                    {"--both", "--color", i[3], bundle.file("app/Qqq_Image.bundle/" + i[0] + ".png"),
-                                    i[1], i[2], " "},
+                                    i[1], i[2], i[4]},
                                    30);
             ASSERT_EQ(made.exitCode, 0) << made.output;
         }

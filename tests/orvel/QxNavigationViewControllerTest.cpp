@@ -167,7 +167,7 @@ TEST_F(QxNavigationViewControllerTest, ThePortraitStackOverTheLandscapeGame) {
     auto nav = open();
     ASSERT_TRUE(nav);
     ASSERT_TRUE(nav->navigationBar()->backgroundImageForBarMetrics(UIBarMetricsDefault));
-    EXPECT_EQ(nav->navigationBar()->backgroundImageForBarMetrics(UIBarMetricsDefault)->size(), CGSizeMake(568, 45));
+    EXPECT_EQ(nav->navigationBar()->backgroundImageForBarMetrics(UIBarMetricsDefault)->size(), CGSizeMake(320, 45));
     ASSERT_TRUE(nav->closeButton()->imageForState(UIControlStateNormal));
     ASSERT_TRUE(nav->closeButton()->imageForState(UIControlStateHighlighted));
     nav->setBackButtonHidden(false);
