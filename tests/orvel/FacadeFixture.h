@@ -44,7 +44,8 @@ class RecordingDelegate : public QqqPlatformDelegate {
     explicit RecordingDelegate(bool withInit = true, bool withPayment = true, bool withClosed = true) {
         if (withInit) initCallBack = [this](const QqqPlatformCallbackResult& r) { record("init", r); };
         loginCallBack = [this](const QqqPlatformCallbackResult& r) { record("login", r); };
-        if (withPayment) paymentCallback = [this](const QqqPlatformCallbackResult& r) { record("payment", r); };
+        if (withPayment)
+            paymentCallback = [this](const QqqPlatformCallbackResult& r) { record("payment", r); };
         if (withClosed) sdkViewClosedCallback = [this] { record("closed", {}); };
     }
     std::vector<Call> of(const std::string& kind) const {
@@ -131,8 +132,8 @@ class FacadeTest : public UIKitTest {
                                                               {"qqq_close_on", "40", "40", "2A5BA5", "关闭"}};
         for (const auto& i : images) {
             auto made = runProcess(buildProgram("tools/qzplaceholder"),
-                                   {"--both", "--color", i[3], bundle.file("app/Qqq_Image.bundle/" + i[0] + ".png"),
-                                    i[1], i[2], i[4]},
+                                   {"--both", "--color", i[3],
+                                    bundle.file("app/Qqq_Image.bundle/" + i[0] + ".png"), i[1], i[2], i[4]},
                                    30);
             ASSERT_EQ(made.exitCode, 0) << made.output;
         }

@@ -39,7 +39,8 @@ class QqqPlatformFlushTest : public qz::test::FacadeTest {
   protected:
     Json::Value stored() { return NSUserDefaults::standardUserDefaults().objectForKey("eventReportLog"); }
     void enterBackground() {
-        NSNotificationCenter::defaultCenter().postNotificationName(UIApplicationDidEnterBackgroundNotification);
+        NSNotificationCenter::defaultCenter().postNotificationName(
+            UIApplicationDidEnterBackgroundNotification);
     }
     void finishFlushes() {
         ASSERT_TRUE(platform->waitForReports(10));
@@ -120,8 +121,9 @@ TEST_F(QqqPlatformFlushTest, BothReportsMustSucceedOrTheBatchReplacesTheStoredOn
         SCOPED_TRACE(std::string(c.eventLogOk ? "ok" : "fail") + "/" + (c.logReportOk ? "ok" : "fail"));
         NSUserDefaults::standardUserDefaults().setObject(batchOf({"old"}), "eventReportLog");
         api.setEventLogResponse({200, {{"Content-Type", "text/plain"}}, c.eventLogOk ? "success" : "fail"});
-        api.setLogReportResponse(
-            {200, {{"Content-Type", "application/json"}}, c.logReportOk ? R"({"state":true})" : R"({"state":false})"});
+        api.setLogReportResponse({200,
+                                  {{"Content-Type", "application/json"}},
+                                  c.logReportOk ? R"({"state":true})" : R"({"state":false})"});
         const std::size_t eventLogs = api.eventLogReports().size(), logs = api.logReports().size();
         const Json::Value batch = batchOf({"new"});
         platform->sendEventReportWithArray(batch);

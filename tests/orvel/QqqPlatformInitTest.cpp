@@ -111,7 +111,8 @@ TEST_F(QqqPlatformInitTest, EveryNoticeTypeAgainstDelegatesWithAndWithoutTheCall
     };
     for (bool withCallback : {true, false}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.notice ? c.notice : "(none)") + (withCallback ? "" : " without callback"));
+            SCOPED_TRACE(std::string(c.notice ? c.notice : "(none)") +
+                         (withCallback ? "" : " without callback"));
             auto delegate = std::make_shared<qz::test::RecordingDelegate>(withCallback);
             platform->setDelegate(delegate);
             Json::Value answer(Json::objectValue);
@@ -222,7 +223,8 @@ TEST_F(QqqPlatformInitTest, TheChannelIdComesFromTheBundleFileWhenTheRecordHasNo
     EXPECT_EQ(data->fromId(), "ch01");
     EXPECT_TRUE(api.faults().empty()) << api.faults().front();  // k was made with the file's id
 
-    ASSERT_TRUE(bundle.write("app/XvChannel.plist", R"(<plist version="1.0"><dict><key>id</key><string>x</string></dict></plist>)"));
+    ASSERT_TRUE(bundle.write("app/XvChannel.plist",
+                             R"(<plist version="1.0"><dict><key>id</key><string>x</string></dict></plist>)"));
     EXPECT_FALSE(platform->fromIdFromFile());
     ASSERT_TRUE(bundle.write("app/XvChannel.plist", "not a list"));
     EXPECT_FALSE(platform->fromIdFromFile());
@@ -243,7 +245,8 @@ TEST_F(QqqPlatformInitTest, ASecondInitialisationKeepsTheOneHostWhereItIs) {
     EXPECT_EQ(platform->kTouchParent(), host);
     EXPECT_EQ(host->position(), 3);
     int hosts = 0;
-    for (const auto& v : root->view()->subviews()) hosts += dynamic_cast<QxAssistiveTouchParentView*>(v.get()) != nullptr;
+    for (const auto& v : root->view()->subviews())
+        hosts += dynamic_cast<QxAssistiveTouchParentView*>(v.get()) != nullptr;
     EXPECT_EQ(hosts, 1);
     EXPECT_EQ(api.calls(1).size(), 2u);
     EXPECT_EQ(WeChatClient::shared().registeredAppIds().size(), 2u);

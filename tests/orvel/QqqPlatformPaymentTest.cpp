@@ -51,14 +51,15 @@ class QqqPlatformPaymentTest : public qz::test::FacadeTest {
     }
     std::vector<std::pair<int, int>> payments() {  // result, recharge type
         std::vector<std::pair<int, int>> out;
-        for (const auto& c : recorder->of("payment")) out.emplace_back(c.result.result, c.result.rechargeType);
+        for (const auto& c : recorder->of("payment"))
+            out.emplace_back(c.result.result, c.result.rechargeType);
         return out;
     }
     // A pending wallet order whose results the test key signs.
     void payWithWallet() {
         AlipayWalletClient::shared().setSigningKeyFile(TestRsaKeyPair::shared().privateKeyFile());
-        AlipayWalletClient::shared().payOrder(R"(partner="2088"&out_trade_no="o1"&total_fee="6.00")", "orvel-1001",
-                                              [](const Json::Value&) {});
+        AlipayWalletClient::shared().payOrder(R"(partner="2088"&out_trade_no="o1"&total_fee="6.00")",
+                                              "orvel-1001", [](const Json::Value&) {});
         data->alipayPubKey = TestRsaKeyPair::shared().publicKeyBase64();
     }
     void payWithTenpay() {
@@ -168,7 +169,8 @@ TEST_F(QqqPlatformPaymentTest, OnlyTheThreeHostsAsWrittenReachAProvider) {
     ProviderRecords::clear();
     platform->handlePaymentCallbackURL(nullptr);
     EXPECT_TRUE(ProviderRecords::all().empty());
-    EXPECT_EQ(payments(), (std::vector<std::pair<int, int>>{{0, 4}}));  // only the WeChat case is a pay response
+    EXPECT_EQ(payments(),
+              (std::vector<std::pair<int, int>>{{0, 4}}));  // only the WeChat case is a pay response
 }
 
 TEST_F(QqqPlatformPaymentTest, AWalletResultIsCheckedAgainstTheKeyOfTheOrder) {
@@ -226,8 +228,9 @@ TEST_F(QqqPlatformPaymentTest, AWalletResultIsCheckedAgainstTheKeyOfTheOrder) {
         if (c.alertAndResult == -1) {
             EXPECT_TRUE(UIAlertView::shownAlerts().empty());
         } else {
-            EXPECT_EQ(alertMessages(), std::vector<std::string>{c.alertAndResult == 1 ? "提示|支付成功"
-                                                                                    : "提示|交易验证失败，请联系客服"});
+            EXPECT_EQ(alertMessages(),
+                      std::vector<std::string>{c.alertAndResult == 1 ? "提示|支付成功"
+                                                                     : "提示|交易验证失败，请联系客服"});
             EXPECT_EQ(UIAlertView::lastShownAlert()->buttonTitleAtIndex(0), "确定");
             EXPECT_EQ(pays[0].alertsBefore, 1u);  // the alert first, then the callback
         }

@@ -5,6 +5,7 @@
 
 #include "orvel/Class/View/Common/QxAssistiveTouchParentView.h"
 #include "orvel/Class/View/Common/QxNavigationViewController.h"
+#include "runtime/foundation/NSURL.h"
 #include "runtime/providers/TenpayClient.h"
 #include "tests/orvel/FacadeFixture.h"
 
@@ -25,13 +26,16 @@ class QxNavigationViewControllerTest : public qz::test::FacadeTest {
         platform->payWithRechargeInfo(info);
         auto nav = std::dynamic_pointer_cast<QxNavigationViewController>(root->presentedViewController());
         EXPECT_TRUE(nav);
-        EXPECT_TRUE(driver.waitFor([&] { return nav && nav->appearance() == UIViewController::Appearance::Appeared; }));
+        EXPECT_TRUE(driver.waitFor(
+            [&] { return nav && nav->appearance() == UIViewController::Appearance::Appeared; }));
         return nav;
     }
     bool closed(const std::shared_ptr<QxNavigationViewController>& nav) {
         return driver.waitFor([&] { return !root->presentedViewController() && !nav->view()->window(); });
     }
-    void post() { NSNotificationCenter::defaultCenter().postNotificationName("QqqPlatformSDKViewWillClosed"); }
+    void post() {
+        NSNotificationCenter::defaultCenter().postNotificationName("QqqPlatformSDKViewWillClosed");
+    }
 };
 
 TEST_F(QxNavigationViewControllerTest, TheCloseButtonDismissesAndThenReports) {
@@ -105,18 +109,33 @@ TEST_F(QxNavigationViewControllerTest, ClosingRespectsTheShowFlagAndTheDelegates
     ASSERT_TRUE(closed(again));
 }
 
-TEST_F(QxNavigationViewControllerTest, AFacadeAlertClosesTheStackWhenDismissed) {
+TEST_F(QxNavigationViewControllerTest, AResultURLsAlertClosesTheStackAndTheButtonComesBack) {
     auto nav = open();
     ASSERT_TRUE(nav);
-    platform->tenpayDidFinish(0, Json::Value(Json::objectValue));
+    // The payment way screen's Tenpay payment, answered by the Tenpay app's return URL.
+    Json::Value pay(Json::objectValue);
+    pay["token_id"] = "T1";
+    pay["bargainor_id"] = "1900000109";
+    pay["client_notifyurl"] =
+        "orvel-1001://payresult?result=${result}&retcode=${retcode}&retmsg=${retmsg}&sp_data=${sp_data}";
+    pay["pay_delegate"] = "QqqPlatform";
+    pay["pay_did_finish_selector"] = "tenpayDidFinish:details:";
+    std::weak_ptr<QqqPlatform> weak = platform;
+    ASSERT_TRUE(TenpayClient::shared().pay(pay, [weak](std::int32_t code, const Json::Value& details) {
+        if (auto p = weak.lock()) p->tenpayDidFinish(code, details);
+    }));
+    platform->handlePaymentCallbackURL(NSURL::URLWithString(*TenpayClient::shared().resultURL(0, "ok")));
     ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(UIAlertView::visibleAlerts()[0]->message(), "充值成功");
     EXPECT_TRUE(root->presentedViewController());
-    ASSERT_TRUE(UIAlertView::visibleAlerts()[0]->pressButtonWithTitle("确定"));
+    std::string error;
+    ASSERT_TRUE(driver.runCommand("alert-press 确定", error)) << error;
     ASSERT_TRUE(closed(nav));
     driver.settle();
     std::vector<std::string> kinds;
-    for (const auto& c : recorder->calls) kinds.push_back(c.kind);
-    EXPECT_EQ(kinds, (std::vector<std::string>{"payment", "closed"}));
+    for (const auto& c : recorder->calls) kinds.push_back(c.kind + " " + std::to_string(c.result.result));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"payment 0", "closed 0"}));
+    EXPECT_FALSE(platform->kTouchParent()->isHidden());
 }
 
 TEST_F(QxNavigationViewControllerTest, TheBackButtonPopsAndTakesASecondTarget) {
@@ -167,7 +186,8 @@ TEST_F(QxNavigationViewControllerTest, ThePortraitStackOverTheLandscapeGame) {
     auto nav = open();
     ASSERT_TRUE(nav);
     ASSERT_TRUE(nav->navigationBar()->backgroundImageForBarMetrics(UIBarMetricsDefault));
-    EXPECT_EQ(nav->navigationBar()->backgroundImageForBarMetrics(UIBarMetricsDefault)->size(), CGSizeMake(320, 45));
+    EXPECT_EQ(nav->navigationBar()->backgroundImageForBarMetrics(UIBarMetricsDefault)->size(),
+              CGSizeMake(320, 45));
     ASSERT_TRUE(nav->closeButton()->imageForState(UIControlStateNormal));
     ASSERT_TRUE(nav->closeButton()->imageForState(UIControlStateHighlighted));
     nav->setBackButtonHidden(false);
@@ -177,9 +197,11 @@ TEST_F(QxNavigationViewControllerTest, ThePortraitStackOverTheLandscapeGame) {
     const UISnapshot upright = UISnapshot::ofView(nav->view());
     ASSERT_TRUE(upright.isValid());
     EXPECT_EQ(upright.pixelWidth(), 640);
-    EXPECT_TRUE(upright.writePNG(std::string(QZ_BINARY_DIR) + "/snapshots/QxNavigationViewController.upright.png"));
+    EXPECT_TRUE(
+        upright.writePNG(std::string(QZ_BINARY_DIR) + "/snapshots/QxNavigationViewController.upright.png"));
     // The bar's background under the title, white below the bar.
-    EXPECT_EQ(upright.colorAt(CGPointMake(160, 60)), UIColor::colorWithRed(0x3A / 255.0, 0x7B / 255.0, 0xD5 / 255.0, 1));
+    EXPECT_EQ(upright.colorAt(CGPointMake(160, 60)),
+              UIColor::colorWithRed(0x3A / 255.0, 0x7B / 255.0, 0xD5 / 255.0, 1));
     EXPECT_EQ(upright.colorAt(CGPointMake(160, 300)), UIColor::whiteColor());
     std::string error;
     EXPECT_TRUE(driver.runCommand("check-layout", error)) << error;

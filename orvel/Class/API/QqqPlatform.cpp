@@ -374,7 +374,8 @@ void QqqPlatform::handlePaymentCallbackURL(const std::shared_ptr<const NSURL>& u
         AlipayWalletClient::shared().processOrderWithPaymentResult(
             url->absoluteString(), [weak](const Json::Value& resultDic) {
                 if (auto self = weak.lock())
-                    self->handleAliPayCallBackResult(QqqPlatformWalletResult::fromResultDictionary(resultDic));
+                    self->handleAliPayCallBackResult(
+                        QqqPlatformWalletResult::fromResultDictionary(resultDic));
             });
     } else if (host == "payresult") {
         TenpayClient::shared().handleURL(url->absoluteString());

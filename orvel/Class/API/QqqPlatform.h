@@ -44,7 +44,8 @@ class QqqPlatform : public HttpDelegate,
     void setDelegate(std::weak_ptr<QqqPlatformDelegate> delegate) { delegate_ = std::move(delegate); }
 
     // Configures the shared state, registers the messaging-app id, creates the floating-button host on the
-    // first call, sends the initialisation request and, until one has been answered 2xx, the activation report.
+    // first call, sends the initialisation request and, until one has been answered 2xx, the activation
+    // report.
     void initSDKWithInitInfo(const QqqPlatformInitInfo& info);
     // The login window report, then the login screen over the key window's root view controller.
     void login();

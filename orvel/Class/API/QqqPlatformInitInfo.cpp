@@ -4,5 +4,6 @@
 #include "runtime/uikit/UIWindow.h"
 
 QqqPlatformInitInfo::QqqPlatformInitInfo() {
-    if (auto window = UIApplication::sharedApplication()->keyWindow()) viewController = window->rootViewController();
+    if (auto window = UIApplication::sharedApplication()->keyWindow())
+        viewController = window->rootViewController();
 }

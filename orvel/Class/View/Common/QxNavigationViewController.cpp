@@ -24,7 +24,8 @@ void QxNavigationViewController::viewDidLoad() {
 
     auto bar = navigationBar();
     if (auto background = bundleImage("qqq_top_bg"))
-        bar->setBackgroundImage(background->imageScaledToSize(CGSizeMake(size.width, 45)), UIBarMetricsDefault);
+        bar->setBackgroundImage(background->imageScaledToSize(CGSizeMake(size.width, 45)),
+                                UIBarMetricsDefault);
     UINavigationBar::TitleTextAttributes title;
     title.color = UIColor::whiteColor();
     title.font = UIFont::systemFontOfSize(17);
@@ -51,7 +52,8 @@ void QxNavigationViewController::viewDidLoad() {
     closeButton_->setImageEdgeInsets(UIEdgeInsetsMake(0, 20, 0, 0));
     closeButton_->setImage(bundleImage("qqq_close_off"), UIControlStateNormal);
     closeButton_->setImage(bundleImage("qqq_close_on"), UIControlStateHighlighted);
-    closeButton_->addTarget(self, &QxNavigationViewController::closeButtonClicked, UIControlEventTouchUpInside);
+    closeButton_->addTarget(self, &QxNavigationViewController::closeButtonClicked,
+                            UIControlEventTouchUpInside);
     bar->addSubview(closeButton_);
 
     registerObserver();
@@ -75,8 +77,7 @@ void QxNavigationViewController::registerObserver() {
     if (observer_) return;
     auto self = std::static_pointer_cast<QxNavigationViewController>(shared_from_this());
     observer_ = NSNotificationCenter::defaultCenter().addObserver(
-        self, &QxNavigationViewController::viewWillClosedListener,
-        QqqPlatform::kViewWillClosedNotification);
+        self, &QxNavigationViewController::viewWillClosedListener, QqqPlatform::kViewWillClosedNotification);
 }
 
 void QxNavigationViewController::removeObserver() {
