@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include "sources/AsynDownload_luabinding.h"
+#include "sources/CCWebView_luabinding.h"
 #include "sources/DownloadMgr_luabinding.h"
 #include "sources/JudgeSpecialChars_luabinding.h"
 #include "sources/MsgEncodeHelper_luabinding.h"
@@ -33,6 +34,7 @@ const Opener kModules[] = {
     luaopen_QzFileHelper_luabinding,
     luaopen_MsgEncodeHelper_luabinding,
     luaopen_QzTime_luabinding,
+    luaopen_CCWebView_luabinding,
     luaopen_TcpHelper_luabinding,
     luaopen_JudgeSpecialChars_luabinding,
     luaopen_AsynDownload_luabinding,
