@@ -116,6 +116,7 @@ TEST_F(CCWebViewTest, TwoOverlaysStayOnScreenAndOnlyTheSecondIsReached) {
     EXPECT_TRUE(views[0]->followLink("open:" + peer.url("/four")));
     EXPECT_EQ(opened(), std::vector<std::string>{peer.url("/four")});
     EXPECT_EQ(shown(views[0]), peer.url("/one"));
+    ASSERT_TRUE(run("a:delete() b:delete()"));
 }
 
 TEST_F(CCWebViewTest, ACollectedOverlaysPageKeepsItsLinkPolicy) {
