@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <optional>
 
@@ -18,6 +19,7 @@ extern "C" {
 #include "runtime/device/ASIdentifierManager.h"
 #include "runtime/device/AVAudioRecorder.h"
 #include "runtime/device/CLLocationManager.h"
+#include "runtime/device/CMMotionManager.h"
 #include "runtime/device/CTTelephonyNetworkInfo.h"
 #include "runtime/device/SCNetworkReachability.h"
 #include "runtime/engine/CCFileUtils.h"
@@ -26,12 +28,14 @@ extern "C" {
 #include "runtime/foundation/PlatformEndpoints.h"
 #include "runtime/foundation/NSTimer.h"
 #include "runtime/lua/CCLuaEngine.h"
+#include "runtime/providers/PaymentProviders.h"
 #include "runtime/storekit/SKStoreConfiguration.h"
 #include "runtime/uikit/UIApplication.h"
 #include "runtime/uikit/UIApplicationSignals.h"
 #include "runtime/uikit/UIDriver.h"
 #include "runtime/uikit/UIDevice.h"
 #include "runtime/uikit/UIScreen.h"
+#include "runtime/uikit/UIDriver.h"
 
 namespace qz {
 
@@ -251,6 +255,8 @@ bool prepareHost(const HostOptions& options, std::string& error) {
         return false;
     }
     SKStoreConfiguration::loadFromHome();
+    // Driver scripts set the payment providers' switches and deliver their results.
+    PaymentProviders::registerDriverCommands();
     NSSetMainBundlePath(bundle.string());
     if (!fs::is_directory(bundle)) {
         std::fprintf(stderr, "qzhost: the bundle %s is not a folder\n", bundle.c_str());
@@ -306,6 +312,7 @@ bool prepareHost(const HostOptions& options, std::string& error) {
         });
     }
     if (!options.driverScript.empty()) {
+        CMMotionManager::registerDriverCommands();  // the device layer's commands beside the view layer's
         loop.post([driverScript] {
             UIDriver driver;
             const auto result = driver.runScript(driverScript);

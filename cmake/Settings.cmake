@@ -31,6 +31,8 @@ set(QZ_PLATFORM_EVENT_LOG_ROOT  "https://events.platform.invalid/event/"        
 set(QZ_PLATFORM_LOG_REPORT_ROOT "https://logs.platform.invalid/stat/"           CACHE STRING "Log-report server root")
 set(QZ_INTEGRATION_API_BASE     "https://orders.platform.invalid/platform_api/" CACHE STRING "Integration API base")
 set(QZ_INTEGRATION_ORDER_TIMEOUT 60 CACHE STRING "Seconds the synchronous integration order request may take")
+set(QZ_PLATFORM_USER_AGENT       "QqqPlatform-iOS/3.1"                          CACHE STRING "User-Agent of the account API requests")
+set(QZ_PLATFORM_SERVICES_URL     "http://services.platform.invalid"             CACHE STRING "Development default of the user default ServicesUrl (an older service)")
 # Placeholders until the platform issues the real values.
 set(QZ_PLATFORM_APP_KEY "qzdemokey1"    CACHE STRING "Platform application key (10 characters)")
 set(QZ_ORDER_SIGN_KEY   "qzordersign13" CACHE STRING "Integration API order-signing constant (13 characters)")

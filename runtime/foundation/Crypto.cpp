@@ -1,6 +1,8 @@
 #include "runtime/foundation/Crypto.h"
 
+#include <openssl/bio.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <sys/random.h>
@@ -17,6 +19,7 @@ struct CtxFree {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
     void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
     void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+    void operator()(BIO* b) const { BIO_free(b); }
 };
 
 const auto* bytesOf(std::string_view s) {
@@ -150,6 +153,33 @@ bool Crypto::rsaSha1Verify(std::string_view publicKeyDer, std::string_view messa
     std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha1(), nullptr, key.get()) != 1) return false;
     return EVP_DigestVerify(ctx.get(), bytesOf(signature), signature.size(), bytesOf(message), message.size()) == 1;
+}
+
+std::optional<std::string> Crypto::rsaSha1Sign(std::string_view privateKeyPem, std::string_view message) {
+    if (privateKeyPem.empty() || privateKeyPem.size() > (1u << 20)) return std::nullopt;
+    std::unique_ptr<BIO, CtxFree> in(BIO_new_mem_buf(privateKeyPem.data(), static_cast<int>(privateKeyPem.size())));
+    if (!in) return std::nullopt;
+    // No pass-phrase callback: an encrypted key must not prompt on the terminal.
+    auto noPassword = [](char*, int, int, void*) { return -1; };
+    std::unique_ptr<EVP_PKEY, CtxFree> key(PEM_read_bio_PrivateKey(in.get(), nullptr, noPassword, nullptr));
+    if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA) return std::nullopt;
+    // The whole text must be the one key: a second PEM block (or other text) after it is refused.
+    char rest[64];
+    for (int n; (n = BIO_read(in.get(), rest, sizeof rest)) > 0;) {
+        for (int i = 0; i < n; ++i)
+            if (rest[i] != '\n' && rest[i] != '\r' && rest[i] != ' ' && rest[i] != '\t') return std::nullopt;
+    }
+    std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());
+    std::size_t length = 0;
+    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha1(), nullptr, key.get()) != 1 ||
+        EVP_DigestSign(ctx.get(), nullptr, &length, bytesOf(message), message.size()) != 1)
+        return std::nullopt;
+    std::string signature(length, '\0');
+    if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &length, bytesOf(message),
+                       message.size()) != 1)
+        return std::nullopt;
+    signature.resize(length);
+    return signature;
 }
 
 std::string Crypto::base64Encode(std::string_view bytes, std::size_t lineLength) {

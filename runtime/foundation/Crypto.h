@@ -39,6 +39,10 @@ class Crypto {
     // RSASSA-PKCS1-v1_5 with SHA-1 under an RSA key in DER SubjectPublicKeyInfo form. False for a bad
     // signature, a key that does not read (or is no RSA key) and any library failure.
     static bool rsaSha1Verify(std::string_view publicKeyDer, std::string_view message, std::string_view signature);
+    // The signature rsaSha1Verify checks, under an RSA private key in PEM form (PKCS #8 or the traditional RSA
+    // form, unencrypted). None for a text that is not exactly one such key (or no RSA key) and any library
+    // failure. The key text is the caller's to hold and wipe; nothing of it is kept or logged.
+    static std::optional<std::string> rsaSha1Sign(std::string_view privateKeyPem, std::string_view message);
 
     // --- Base64, standard alphabet with padding ---
     // With lineLength > 0, lines of that many characters joined by CR LF, no break after the last.

@@ -19,8 +19,9 @@ struct HttpOutcome {
 };
 
 // The one libcurl core under the URL loading classes and the HTTP client. Rules for every transfer: only http
-// and https, TLS verified (no switch), at most 5 redirects and never from https to http, the request's time-out
-// bounds the whole exchange, an answer over the request's size cap fails. Nothing of a request is logged.
+// and https, TLS verified (no switch), at most 5 redirects (when the request follows them) and never from https
+// to http, the request's time-out bounds the whole exchange, an answer over the request's size cap fails.
+// Nothing of a request is logged.
 class HttpCore {
   public:
     using Completion = std::function<void(const HttpOutcome&)>;

@@ -46,6 +46,11 @@ class NSURLRequest {
     const std::string& trustedAuthoritiesFile() const { return caFile_; }
     void setTrustedAuthoritiesFile(std::string path) { caFile_ = std::move(path); }
 
+    // Whether the loading system follows redirects itself (the default). Off, a redirect is the answer (its
+    // status and Location), so that a web view can ask its delegate about every hop.
+    bool followsRedirects() const { return followsRedirects_; }
+    void setFollowsRedirects(bool follows) { followsRedirects_ = follows; }
+
     // A larger answer body fails with NSURLErrorDataLengthExceedsMaximum.
     std::size_t maximumResponseBytes() const { return maxBytes_; }
     void setMaximumResponseBytes(std::size_t bytes) { maxBytes_ = bytes; }
@@ -59,4 +64,5 @@ class NSURLRequest {
     double timeout_ = kDefaultTimeoutInterval;
     std::string caFile_;
     std::size_t maxBytes_ = kDefaultMaximumResponseBytes;
+    bool followsRedirects_ = true;
 };

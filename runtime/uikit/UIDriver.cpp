@@ -11,8 +11,13 @@
 #include "runtime/uikit/TextCharacters.h"
 #include "runtime/uikit/UIAlertView.h"
 #include "runtime/uikit/UIApplication.h"
+#include "runtime/uikit/UIDriverListCommands.h"
+#include "runtime/uikit/UIDriverModalCommands.h"
 #include "runtime/uikit/UIEvent.h"
+#include "runtime/uikit/UIGestureRecognizer.h"
+#include "runtime/uikit/UIGestureTouchRouter.h"
 #include "runtime/uikit/UILayoutCheck.h"
+#include "runtime/uikit/UIScrollView.h"
 #include "runtime/uikit/UISnapshot.h"
 #include "runtime/uikit/UITextField.h"
 #include "runtime/uikit/UITextView.h"
@@ -91,6 +96,13 @@ void dumpView(const std::shared_ptr<UIView>& v, int depth, std::ostringstream& o
     if (!v->accessibilityLabel().empty()) out << " label=\"" << v->accessibilityLabel() << "\"";
     std::string state = v->debugState();
     if (!state.empty()) out << " " << state;
+    if (!v->gestureRecognizers().empty()) {
+        out << " gestures=";
+        for (std::size_t i = 0; i < v->gestureRecognizers().size(); ++i) {
+            const auto& r = v->gestureRecognizers()[i];
+            out << (i ? "," : "") << r->className() << (r->isEnabled() ? "" : "(disabled)");
+        }
+    }
     out << "\n";
     for (const auto& child : v->subviews()) dumpView(child, depth + 1, out);
 }
@@ -172,7 +184,9 @@ std::shared_ptr<UIView> UIDriver::deliver(const std::vector<TouchStep>& steps) {
     auto touch =
         std::make_shared<UITouch>(window, target, window->convertPointFromScreen(start), Clock::now());
     const UITouchSet set{touch};
-    target->touchesBegan(set, UIEvent(set, Clock::now()));
+    // Through the gesture recognisers of the hit view and its ancestors.
+    UIGestureTouchRouter router(target);
+    router.began(set, UIEvent(set, Clock::now()));
     for (std::size_t i = 1; i < steps.size(); ++i) {
         pump();
         const auto& step = steps[i];
@@ -180,17 +194,10 @@ std::shared_ptr<UIView> UIDriver::deliver(const std::vector<TouchStep>& steps) {
         UIEvent event(set, Clock::now());
         switch (step.phase) {
             case UITouchPhaseMoved:
-            case UITouchPhaseStationary:
-                target->touchesMoved(set, event);
-                break;
-            case UITouchPhaseEnded:
-                target->touchesEnded(set, event);
-                return target;
-            case UITouchPhaseCancelled:
-                target->touchesCancelled(set, event);
-                return target;
-            default:
-                break;
+            case UITouchPhaseStationary: router.moved(set, event); break;
+            case UITouchPhaseEnded: router.ended(set, event); return target;
+            case UITouchPhaseCancelled: router.cancelled(set, event); return target;
+            default: break;
         }
     }
     return target;
@@ -222,11 +229,13 @@ std::shared_ptr<UIView> UIDriver::pan(const CGPoint& from, const CGPoint& to, in
 }
 
 void UIDriver::pump() {
-    // A sixtieth of a second between touch events, as a finger moves between frames.
+    // A sixtieth of a second between touch events, as a finger moves between frames; in tracking mode while
+    // a scroll view follows the finger (timers of the default mode wait, as on the device).
+    const NSRunLoopMode& mode = UIScrollView::isAnyTracking() ? UITrackingRunLoopMode : NSDefaultRunLoopMode;
     if (Clock::isVirtual()) {
-        NSRunLoop::mainRunLoop().advance(1.0 / 60);
+        NSRunLoop::mainRunLoop().advance(1.0 / 60, mode);
     } else {
-        NSRunLoop::mainRunLoop().runOnce(NSDefaultRunLoopMode, 0);
+        NSRunLoop::mainRunLoop().runOnce(mode, 0);
     }
 }
 
@@ -597,6 +606,10 @@ std::map<std::string, std::pair<std::string, UIDriver::Command>>& commands() {
     static auto* table = [] {
         auto* t = new std::map<std::string, std::pair<std::string, UIDriver::Command>>();
         registerBuiltins(*t);
+        UIDriverListCommands::addTo(*t);
+        registerModalDriverCommands([t](const char* name, const char* usage, UIDriver::Command c) {
+            (*t)[name] = {usage, std::move(c)};
+        });
         return t;
     }();
     return *table;

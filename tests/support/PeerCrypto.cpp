@@ -1,6 +1,9 @@
 #include "tests/support/PeerCrypto.h"
 
+#include <openssl/bio.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <memory>
 
@@ -82,6 +85,45 @@ std::optional<std::string> decryptHex(const std::string& hexText, const std::str
     for (const char c : *plain)
         if (c != '\0') out += c;
     return out;
+}
+
+std::string base64(const std::string& bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return out;
+}
+
+std::optional<std::string> unbase64(const std::string& text) {
+    std::string s;
+    for (char c : text)
+        if (c != '\r' && c != '\n') s += c;
+    if (s.size() % 4 != 0) return std::nullopt;
+    std::string out(s.size() / 4 * 3 + 1, '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+    if (n < 0) return std::nullopt;
+    std::size_t length = static_cast<std::size_t>(n);
+    // EVP_DecodeBlock counts the padding as zero bytes.
+    if (!s.empty() && s.back() == '=') --length;
+    if (s.size() > 1 && s[s.size() - 2] == '=') --length;
+    out.resize(length);
+    return out;
+}
+
+std::optional<std::string> rsaPublicKeyBase64FromPem(const std::string& pem) {
+    std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
+    if (!in) return std::nullopt;
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_bio_PUBKEY(in.get(), nullptr, nullptr, nullptr),
+                                                            EVP_PKEY_free);
+    if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA) return std::nullopt;
+    unsigned char* der = nullptr;
+    const int n = i2d_PUBKEY(key.get(), &der);
+    if (n <= 0) return std::nullopt;
+    std::string bytes(reinterpret_cast<char*>(der), static_cast<std::size_t>(n));
+    OPENSSL_free(der);
+    return base64(bytes);
 }
 
 }  // namespace qz::test::peercrypto

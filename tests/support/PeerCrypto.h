@@ -17,4 +17,13 @@ std::string paramIv(const std::string& s);
 std::string encryptHex(const std::string& plain, const std::string& s);
 std::optional<std::string> decryptHex(const std::string& hex, const std::string& s);
 
+// Standard Base64 with padding, one line; the reverse skips CR and LF and gives nothing for anything else out of
+// place.
+std::string base64(const std::string& bytes);
+std::optional<std::string> unbase64(const std::string& text);
+
+// The Base64 (one line) of the DER SubjectPublicKeyInfo of the one RSA public key in a PEM text; nothing when the
+// text holds no such key.
+std::optional<std::string> rsaPublicKeyBase64FromPem(const std::string& pem);
+
 }  // namespace qz::test::peercrypto

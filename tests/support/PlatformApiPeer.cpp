@@ -408,6 +408,11 @@ Json::Value PlatformApiPeer::walletAnswer(const std::string& content, const std:
     return v;
 }
 
+Json::Value PlatformApiPeer::walletOrderAnswer(const std::string& content, const std::string& sign,
+                                               const std::string& rand) const {
+    return walletAnswer(content, sign, rand, options_.walletPublicKey);
+}
+
 Json::Value PlatformApiPeer::wechatAnswer(const std::string& r, const Json::Value& payRequest) {
     Json::Value v;
     v["r"] = r;

@@ -38,6 +38,9 @@ class PlatformApiPeer {
         std::string gameId = "1001";
         std::string fromId = "ch01";
         std::string clientSecret;  // the recharges' client secret: order signs are recomputed with it
+        // What wallet order answers hand out as "rsa_alipay_public": Base64 of the DER SubjectPublicKeyInfo of
+        // the key that signs wallet results (tests: TestRsaKeyPair's publicKeyBase64).
+        std::string walletPublicKey;
     };
     using Answerer = std::function<HttpResponse(const PlatformApiCall&)>;
 
@@ -79,6 +82,8 @@ class PlatformApiPeer {
     // Order answers whose fields are enciphered under a given s, as the client deciphers them.
     static Json::Value walletAnswer(const std::string& content, const std::string& sign, const std::string& rand,
                                     const std::string& alipayPublicKey);
+    // The same with this peer's walletPublicKey.
+    Json::Value walletOrderAnswer(const std::string& content, const std::string& sign, const std::string& rand) const;
     static Json::Value wechatAnswer(const std::string& r, const Json::Value& payRequest);
 
     // A JSON object's member names in the order written (top level only); empty when it is no object.

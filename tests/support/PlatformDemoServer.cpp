@@ -99,6 +99,8 @@ PlatformDemoServer::PlatformDemoServer(Options options)
     api.gameId = options_.gameId;
     api.fromId = options_.fromId;
     api.clientSecret = options_.appKey;
+    api.walletPublicKey = walletPublicKey_ =
+        options_.walletPublicKey.empty() ? "DEMO-PUBLIC-KEY" : options_.walletPublicKey;
     api_ = std::make_unique<PlatformApiPeer>(http_, api);
     integration_ = std::make_unique<IntegrationApiPeer>(
         http_, IntegrationApiPeer::Options{"/platform_api/", options_.orderSignKey, options_.statsSignKey});
@@ -218,10 +220,11 @@ void PlatformDemoServer::install() {
         std::lock_guard<std::mutex> lk(accounts->mu);
         return accounts->randomText(n);
     };
-    api_->setAnswerer(16, [nextOrder, randomText](const PlatformApiCall& call) {
+    const std::string walletKey = walletPublicKey_;
+    api_->setAnswerer(16, [walletKey, nextOrder, randomText](const PlatformApiCall& call) {
         const std::string content = "partner=\"demo\"&out_trade_no=\"" + nextOrder() + "\"&total_fee=\"" +
                                     field(call, 1) + "\"";
-        return success(PlatformApiPeer::walletAnswer(escapeAll(content), "demo-sign", randomText(10), "DEMO-PUBLIC-KEY"));
+        return success(PlatformApiPeer::walletAnswer(escapeAll(content), "demo-sign", randomText(10), walletKey));
     });
     api_->setAnswerer(17, [nextOrder](const PlatformApiCall&) {
         Json::Value d;

@@ -25,6 +25,9 @@ class PlatformDemoServer {
         std::string statsSignKey;
         std::string gameId = "1001";
         std::string fromId = "ch01";
+        // Base64 of the DER public key that wallet order answers hand out; "" for a placeholder that verifies
+        // nothing.
+        std::string walletPublicKey;
     };
 
     PlatformDemoServer();
@@ -46,6 +49,7 @@ class PlatformDemoServer {
     void install();
 
     Options options_;
+    std::string walletPublicKey_;
     HttpPeer http_;
     std::unique_ptr<PlatformApiPeer> api_;
     std::unique_ptr<IntegrationApiPeer> integration_;

@@ -13,6 +13,8 @@
 #include "runtime/foundation/URLEscaping.h"
 #include "tests/support/HostProcess.h"
 #include "tests/support/PlatformApiPeer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestRsaKeyPair.h"
 
 namespace {
 
@@ -33,11 +35,14 @@ Json::Value post(const std::string& url) {
 }
 
 TEST(PlatformPeerTool, RegistrationLoginAndOrders) {
+    const auto& keys = qz::test::TestRsaKeyPair::shared();
+    ASSERT_TRUE(keys.valid()) << keys.error();
     std::promise<int> portPromise;
     bool portSet = false;
     qz::test::ProcessResult result;
     std::thread runner([&] {
-        result = qz::test::runProcess(qz::test::buildProgram("tools/platform_peer"), {"--seconds", "30", "--connections", "6"},
+        result = qz::test::runProcess(qz::test::buildProgram("tools/platform_peer"), {"--seconds", "30", "--connections", "6",
+                                       "--wallet-public-key", keys.publicKeyFile()},
                                       40, [&](int, const std::string& out) {
                                           const std::size_t nl = out.find('\n');
                                           if (portSet || nl == std::string::npos) return;
@@ -74,7 +79,8 @@ TEST(PlatformPeerTool, RegistrationLoginAndOrders) {
         post(api("alipay_n", "index", "p", uid + "|600|s1|S|r1|cb|http://n/x|1700000000|" + sign));
     ASSERT_EQ(wallet["code"].asInt(), 0);
     EXPECT_EQ(wallet["data"]["rsa_alipay_public"].asString(),
-              PlatformApiPeer::encrypt("DEMO-PUBLIC-KEY", wallet["data"]["rand"].asString()));
+              PlatformApiPeer::encrypt(keys.publicKeyBase64(), wallet["data"]["rand"].asString()))
+        << "the named public key is what wallet answers hand out";
 
     const std::string key = PlatformApiPeer::md5("1400000000abcdefghij");
     const Json::Value order = post(
@@ -89,6 +95,19 @@ TEST(PlatformPeerTool, RegistrationLoginAndOrders) {
     runner.join();
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("6 request(s), 0 fault(s)"), std::string::npos) << result.output;
+}
+
+TEST(PlatformPeerTool, AWalletKeyFileWithoutAPublicKeyStopsIt) {
+    qz::test::TempDir dir;
+    ASSERT_TRUE(dir.write("not-a-key.pem", "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n"));
+    // The private half is no public key file either.
+    for (const std::string& file : {dir.file("not-a-key.pem"), dir.file("missing.pem"),
+                                    qz::test::TestRsaKeyPair::shared().privateKeyFile()}) {
+        const auto result = qz::test::runProcess(qz::test::buildProgram("tools/platform_peer"),
+                                                 {"--seconds", "5", "--wallet-public-key", file}, 10);
+        EXPECT_EQ(result.exitCode, 2) << file;
+        EXPECT_NE(result.output.find("holds no RSA public key"), std::string::npos) << result.output;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <openssl/bio.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <memory>
@@ -117,6 +119,44 @@ TEST(CryptoTest, RsaSha1Verify) {
     auto der = Crypto::base64Decode(Crypto::base64Encode(key.der, 64));
     ASSERT_TRUE(der);
     EXPECT_TRUE(Crypto::rsaSha1Verify(*der, message, sig));
+}
+
+std::string privatePem(const Key& key, bool traditional) {
+    std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), BIO_free);
+    if (traditional)
+        EXPECT_EQ(PEM_write_bio_PrivateKey_traditional(out.get(), key.pkey.get(), nullptr, nullptr, 0, nullptr, nullptr), 1);
+    else
+        EXPECT_EQ(PEM_write_bio_PrivateKey(out.get(), key.pkey.get(), nullptr, nullptr, 0, nullptr, nullptr), 1);
+    char* data = nullptr;
+    const long n = BIO_get_mem_data(out.get(), &data);
+    return std::string(data, static_cast<size_t>(n));
+}
+
+TEST(CryptoTest, RsaSha1SignIsWhatVerifyAndTheLibraryCheck) {
+    const Key key = makeRsaKey();
+    const std::string message = "partner=\"2088\"&total_fee=\"6\"&success=\"true\"";
+    for (bool traditional : {false, true}) {
+        const std::string pem = privatePem(key, traditional);
+        auto sig = Crypto::rsaSha1Sign(pem, message);
+        ASSERT_TRUE(sig) << traditional;
+        // PKCS #1 v1.5 is deterministic: the same bytes as the library's own signature.
+        EXPECT_EQ(*sig, sign(key, message));
+        EXPECT_TRUE(Crypto::rsaSha1Verify(key.der, message, *sig));
+        EXPECT_FALSE(Crypto::rsaSha1Verify(key.der, message + " ", *sig));
+        EXPECT_TRUE(Crypto::rsaSha1Sign(pem + "\n\n", message)) << "trailing blank lines are fine";
+        EXPECT_FALSE(Crypto::rsaSha1Sign(pem + pem, message)) << "two keys are no key";
+        EXPECT_FALSE(Crypto::rsaSha1Sign(pem.substr(0, pem.size() / 2), message));
+    }
+    // A public key, an EC key and garbage are refused.
+    std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), BIO_free);
+    ASSERT_EQ(PEM_write_bio_PUBKEY(out.get(), key.pkey.get()), 1);
+    char* data = nullptr;
+    const long n = BIO_get_mem_data(out.get(), &data);
+    EXPECT_FALSE(Crypto::rsaSha1Sign(std::string(data, static_cast<size_t>(n)), message));
+    std::shared_ptr<EVP_PKEY> ec(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), EVP_PKEY_free);
+    EXPECT_FALSE(Crypto::rsaSha1Sign(privatePem(Key{"", ec}, false), message));
+    EXPECT_FALSE(Crypto::rsaSha1Sign("", message));
+    EXPECT_FALSE(Crypto::rsaSha1Sign("-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n", message));
 }
 
 TEST(CryptoTest, Base64) {
