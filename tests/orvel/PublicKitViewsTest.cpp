@@ -1,4 +1,5 @@
-// PublicKit's colour, image and view operations, over the demo bundle's image bundle and real HTTP peers.
+// PublicKit's alerts, progress displays, colour, image and view operations, over the demo bundle's image
+// bundle and real HTTP peers.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,7 +9,9 @@
 #include "orvel/Class/Public/PublicKit.h"
 #include "runtime/foundation/NSLog.h"
 #include "runtime/foundation/NSPathUtilities.h"
+#include "runtime/uikit/QzProgressDisplay.h"
 #include "runtime/uikit/UIImage.h"
+#include "runtime/uikit/UILayoutCheck.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/UIKitTest.h"
 
@@ -117,6 +120,110 @@ TEST_F(PublicKitViewsTest, ImagesFromTheNetworkFollowTheFetchRules) {
     secure->addFile("/star.png", png);
     EXPECT_EQ(PublicKit::getImageFromURL(secure->url("/star.png")), nullptr);
     nslog::setQuiet(false);
+}
+
+}  // namespace
+
+namespace {
+
+class PublicKitModalTest : public PublicKitViewsTest {
+  protected:
+    void SetUp() override {
+        PublicKitViewsTest::SetUp();
+        QzProgressDisplay::resetHistory();
+    }
+    static std::vector<std::string> events() {
+        std::vector<std::string> out;
+        for (const auto& e : QzProgressDisplay::history())
+            out.push_back(e.what + ":" + e.text + (e.mode == QzProgressDisplayMode::Text ? ":text" : ""));
+        return out;
+    }
+};
+
+TEST_F(PublicKitModalTest, SimpleAlertHasOneButtonAndNoDelegate) {
+    PublicKit::showSimpleAlertWithMessage("网络连接失败", "提示");
+    auto alert = UIAlertView::lastShownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->title(), "提示");
+    EXPECT_EQ(alert->message(), "网络连接失败");
+    ASSERT_EQ(alert->numberOfButtons(), 1);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "确定");
+    EXPECT_FALSE(alert->delegate());
+    driver.settle();
+    auto ok = driver.find("text=确定");
+    ASSERT_TRUE(ok);
+    driver.tap(ok);
+    driver.settle();
+    EXPECT_FALSE(alert->isVisible());
+
+    PublicKit::showSimpleAlertWithMessage("请输入金额", "");
+    ASSERT_EQ(UIAlertView::shownAlerts().size(), 2u);
+    EXPECT_EQ(UIAlertView::lastShownAlert()->title(), "");
+    EXPECT_TRUE(UIAlertView::lastShownAlert()->isVisible());
+    driver.settle();
+    snapshotScreen();
+    for (const auto& issue : UILayoutCheck::checkScreen()) ADD_FAILURE() << issue.message;
+}
+
+TEST_F(PublicKitModalTest, LoadingViewShowsHidesAndTurnsIntoText) {
+    auto page = content();
+    PublicKit::hideLoadingView(page);
+    PublicKit::hideLoadingView(page, 1, "nothing to hide");
+    EXPECT_TRUE(events().empty()) << "a view without a display is left alone";
+
+    PublicKit::showLoadingView(page, "正在登录...");
+    auto first = QzProgressDisplay::displayForView(page);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->mode(), QzProgressDisplayMode::Indicator);
+    EXPECT_EQ(first->labelText(), "正在登录...");
+    EXPECT_EQ(first->frame(), page->bounds());
+    PublicKit::showLoadingView(page, "正在加载...");
+    auto second = QzProgressDisplay::displayForView(page);
+    ASSERT_NE(second, first);
+
+    PublicKit::hideLoadingView(page);  // the newest only
+    EXPECT_FALSE(second->isShowing());
+    EXPECT_TRUE(first->isShowing());
+    driver.wait(QzProgressDisplay::animationDuration + 0.05);
+    EXPECT_FALSE(second->superview()) << "taken off the view once hidden";
+
+    PublicKit::hideLoadingView(page, 1, "登录成功");
+    EXPECT_EQ(first->mode(), QzProgressDisplayMode::Text);
+    EXPECT_EQ(first->labelText(), "登录成功");
+    driver.wait(0.5);
+    EXPECT_TRUE(first->isShowing());
+    driver.wait(0.5 + QzProgressDisplay::animationDuration + 0.05);
+    EXPECT_FALSE(first->superview());
+    EXPECT_TRUE(QzProgressDisplay::allDisplaysForView(page).empty());
+    EXPECT_EQ(events(),
+              (std::vector<std::string>{"shown:正在登录...", "shown:正在加载...", "hiding:正在加载...",
+                                        "hidden:正在加载...", "mode:正在登录...:text", "text:登录成功:text",
+                                        "hiding:登录成功:text", "hidden:登录成功:text"}));
+}
+
+TEST_F(PublicKitModalTest, ToastOnTheKeyWindowGoesAfterOneSecond) {
+    content()->setBackgroundColor(UIColor::whiteColor());
+    PublicKit::showToast("复制成功");
+    auto toast = QzProgressDisplay::displayForView(window);
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->mode(), QzProgressDisplayMode::Text);
+    EXPECT_EQ(toast->labelText(), "复制成功");
+    EXPECT_EQ(toast->margin(), 10);
+    EXPECT_TRUE(driver.find("text=复制成功"));
+    driver.wait(0.5);
+    auto shot = snapshotScreen();
+    for (const auto& issue : UILayoutCheck::checkWindow(window)) ADD_FAILURE() << issue.message;
+    EXPECT_TRUE(toast->isShowing());
+    PublicKit::showLoadingView(content(), "正在加载...");
+    ASSERT_TRUE(driver.waitFor([&] { return !toast->superview(); }, 3));
+    EXPECT_EQ(events(), (std::vector<std::string>{"shown:复制成功:text", "shown:正在加载...",
+                                                  "hiding:复制成功:text", "hidden:复制成功:text"}));
+    EXPECT_NEAR(QzProgressDisplay::history()[2].time - QzProgressDisplay::history()[0].time, 1, 1e-6);
+    EXPECT_TRUE(QzProgressDisplay::displayForView(content())) << "the toast hides only itself";
+
+    UIApplication::sharedApplication()->reset();
+    PublicKit::showToast("no key window");  // nothing to show it on
 }
 
 }  // namespace

@@ -19,11 +19,14 @@
 #include "runtime/foundation/NSURLConnection.h"
 #include "runtime/foundation/NSURLRequest.h"
 #include "runtime/foundation/NSUserDefaults.h"
+#include "runtime/uikit/QzProgressDisplay.h"
+#include "runtime/uikit/UIAlertView.h"
 #include "runtime/uikit/UIApplication.h"
 #include "runtime/uikit/UIDevice.h"
 #include "runtime/uikit/UIImage.h"
 #include "runtime/uikit/UIScreen.h"
 #include "runtime/uikit/UIView.h"
+#include "runtime/uikit/UIWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -261,6 +264,46 @@ bool PublicKit::commentWithAppId(const std::string& appId) {
 bool PublicKit::downloadWithAppId(const std::string& appId) {
     if (!allDigits(appId)) return false;
     return UIApplication::sharedApplication()->openURL(std::string(qz::settings::kAppStoreRoot) + "id" + appId);
+}
+
+// --- alerts and progress displays ---
+
+void PublicKit::showSimpleAlertWithMessage(const std::string& message, const std::string& title) {
+    // The front end ships no string tables, so the localisable key "确定" is its own text.
+    auto alert = std::make_shared<UIAlertView>(title, message, std::weak_ptr<UIAlertViewDelegate>(), "确定");
+    alert->show();
+}
+
+void PublicKit::showLoadingView(const std::shared_ptr<UIView>& view, const std::string& text) {
+    if (!view) return;
+    auto display = std::make_shared<QzProgressDisplay>(view->bounds());
+    display->setLabelText(text);
+    view->addSubview(display);
+    display->show(true);
+}
+
+void PublicKit::hideLoadingView(const std::shared_ptr<UIView>& view) {
+    QzProgressDisplay::hideForView(view, true);
+}
+
+void PublicKit::hideLoadingView(const std::shared_ptr<UIView>& view, double delay, const std::string& text) {
+    auto display = QzProgressDisplay::displayForView(view);
+    if (!display) return;
+    display->setMode(QzProgressDisplayMode::Text);
+    display->setLabelText(text);
+    display->hide(true, delay);
+}
+
+void PublicKit::showToast(const std::string& text) {
+    auto window = UIApplication::sharedApplication()->keyWindow();
+    if (!window) return;
+    auto display = std::make_shared<QzProgressDisplay>(window->bounds());
+    display->setMode(QzProgressDisplayMode::Text);
+    display->setLabelText(text);
+    display->setMargin(10);
+    window->addSubview(display);
+    display->show(true);
+    display->hide(true, 1);
 }
 
 // --- views and images ---

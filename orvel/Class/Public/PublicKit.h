@@ -23,6 +23,18 @@ class UIView;
 // rest is main-thread work.
 class PublicKit {
   public:
+    // --- alerts and progress displays (main thread) ---
+    // An alert with one button "确定" and no delegate; an empty title or message is left out.
+    static void showSimpleAlertWithMessage(const std::string& message, const std::string& title);
+    // A new progress display (activity indicator, the text as its label) over the view, shown animated.
+    static void showLoadingView(const std::shared_ptr<UIView>& view, const std::string& text);
+    // Hides the view's newest progress display, animated, and takes it off the view; none: nothing.
+    static void hideLoadingView(const std::shared_ptr<UIView>& view);
+    // Turns the view's newest progress display into the text alone and hides it after the delay (seconds).
+    static void hideLoadingView(const std::shared_ptr<UIView>& view, double delay, const std::string& text);
+    // The text alone on the key window (margin 10), shown animated and hidden after 1 second.
+    static void showToast(const std::string& text);
+
     // --- views and images (main thread) ---
     // Red, green and blue from the bytes of 0xRRGGBB (higher bits are ignored), each byte / 255.
     static UIColor colorWithHexValue(unsigned hexValue, double alpha);
