@@ -12,6 +12,7 @@
 #include "runtime/providers/ProviderRecords.h"
 #include "runtime/providers/TenpayClient.h"
 #include "runtime/providers/WeChatClient.h"
+#include "runtime/uikit/QzProgressDisplay.h"
 #include "tests/orvel/FacadeFixture.h"
 #include "tests/support/TestRsaKeyPair.h"
 
@@ -109,9 +110,14 @@ TEST_F(QqqPlatformPaymentTest, TheAmountPicksTheRootOfThePresentedStack) {
 
 TEST_F(QqqPlatformPaymentTest, WithoutLoginOrCustomIdNothingOpens) {
     data->areaId = "";
+    QzProgressDisplay::resetHistory();
     platform->showAssistiveTouch();
     platform->payWithRechargeInfo(recharge(6));
     driver.settle();
+    bool toasted = false;
+    for (const auto& e : QzProgressDisplay::history()) toasted |= e.what == "shown" && e.text == "请先登录";
+    EXPECT_TRUE(toasted);
+    EXPECT_TRUE(QzProgressDisplay::displayForView(window));
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_FALSE(platform->kTouchParent()->isHidden());
     EXPECT_EQ(data->areaId, "");

@@ -73,9 +73,6 @@ std::int32_t payTypeOf(const std::string& name) {
     return 8;
 }
 
-// PENDING: the front end's toast
-void toast(const std::string&) {}
-
 bool isSuccess(const std::shared_ptr<const NSHTTPURLResponse>& response,
                const std::shared_ptr<const NSError>& error) {
     return !error && response && response->statusCode() >= 200 && response->statusCode() < 300;
@@ -330,7 +327,7 @@ void QqqPlatform::payWithRechargeInfo(const QqqPlatformRechargeInfo& info) {
     if (info.customUserId) {
         showFloatIcon_ = false;
     } else if (user->uid().empty()) {
-        toast("请先登录");
+        PublicKit::showToast("请先登录");
         return;
     }
     hideAssistiveTouch();

@@ -3,14 +3,8 @@
 #include <algorithm>
 
 #include "orvel/Class/API/QqqPlatform.h"
+#include "orvel/Class/Public/PublicKit.h"
 #include "runtime/uikit/UIImage.h"
-
-namespace {
-// An image of the front end's image bundle.
-std::shared_ptr<UIImage> bundleImage(const char* name) {
-    return UIImage::imageNamed(std::string("Qqq_Image.bundle/") + name);
-}
-}  // namespace
 
 QxNavigationViewController::~QxNavigationViewController() {
     removeObserver();
@@ -23,8 +17,8 @@ void QxNavigationViewController::viewDidLoad() {
     const CGSize size = container->bounds().size;
 
     auto bar = navigationBar();
-    if (auto background = bundleImage("qqq_top_bg"))
-        bar->setBackgroundImage(background->imageScaledToSize(CGSizeMake(size.width, 45)),
+    if (auto background = PublicKit::setLocaImage("qqq_top_bg"))
+        bar->setBackgroundImage(PublicKit::resizeOriginImage(background, CGSizeMake(size.width, 45)),
                                 UIBarMetricsDefault);
     UINavigationBar::TitleTextAttributes title;
     title.color = UIColor::whiteColor();
@@ -38,8 +32,8 @@ void QxNavigationViewController::viewDidLoad() {
     backButton_->setAccessibilityLabel("返回");
     backButton_->setFrame(CGRectMake(0, 2, 60, 40));
     backButton_->setImageEdgeInsets(UIEdgeInsetsMake(0, 0, 0, 20));
-    backButton_->setImage(bundleImage("qqq_back_off"), UIControlStateNormal);
-    backButton_->setImage(bundleImage("qqq_back_on"), UIControlStateHighlighted);
+    backButton_->setImage(PublicKit::setLocaImage("qqq_back_off"), UIControlStateNormal);
+    backButton_->setImage(PublicKit::setLocaImage("qqq_back_on"), UIControlStateHighlighted);
     backButton_->addTarget(self, &QxNavigationViewController::backButtonClicked, UIControlEventTouchUpInside);
     backButton_->setHidden(true);
     bar->addSubview(backButton_);
@@ -50,8 +44,8 @@ void QxNavigationViewController::viewDidLoad() {
     closeButton_->setAccessibilityLabel("关闭");
     closeButton_->setFrame(CGRectMake(std::min(size.width, size.height) - 60, 2, 60, 40));
     closeButton_->setImageEdgeInsets(UIEdgeInsetsMake(0, 20, 0, 0));
-    closeButton_->setImage(bundleImage("qqq_close_off"), UIControlStateNormal);
-    closeButton_->setImage(bundleImage("qqq_close_on"), UIControlStateHighlighted);
+    closeButton_->setImage(PublicKit::setLocaImage("qqq_close_off"), UIControlStateNormal);
+    closeButton_->setImage(PublicKit::setLocaImage("qqq_close_on"), UIControlStateHighlighted);
     closeButton_->addTarget(self, &QxNavigationViewController::closeButtonClicked,
                             UIControlEventTouchUpInside);
     bar->addSubview(closeButton_);
