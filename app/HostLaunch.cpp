@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <optional>
 
@@ -18,6 +19,7 @@ extern "C" {
 #include "runtime/device/ASIdentifierManager.h"
 #include "runtime/device/AVAudioRecorder.h"
 #include "runtime/device/CLLocationManager.h"
+#include "runtime/device/CMMotionManager.h"
 #include "runtime/device/CTTelephonyNetworkInfo.h"
 #include "runtime/device/SCNetworkReachability.h"
 #include "runtime/engine/CCFileUtils.h"
@@ -33,6 +35,7 @@ extern "C" {
 #include "runtime/uikit/UIDriver.h"
 #include "runtime/uikit/UIDevice.h"
 #include "runtime/uikit/UIScreen.h"
+#include "runtime/uikit/UIDriver.h"
 
 namespace qz {
 
@@ -309,6 +312,7 @@ bool prepareHost(const HostOptions& options, std::string& error) {
         });
     }
     if (!options.driverScript.empty()) {
+        CMMotionManager::registerDriverCommands();  // the device layer's commands beside the view layer's
         loop.post([driverScript] {
             UIDriver driver;
             const auto result = driver.runScript(driverScript);

@@ -10,12 +10,14 @@ extern "C" {
 #include "sources/MsgEncodeHelper_luabinding.h"
 #include "sources/QzBlink_luabinding.h"
 #include "sources/QzFileHelper_luabinding.h"
+#include "sources/QzNotificationManager_luabinding.h"
 #include "sources/QzShake_luabinding.h"
 #include "sources/QzTime_luabinding.h"
 #include "sources/TcpHelper_luabinding.h"
 #include "sources/UnionInterfaceMgr_luabinding.h"
 #include "sources/VoiceMgr_luabinding.h"
 #include "sources/ZvTimerMgr_luabinding.h"
+#include "sources/ios/MyOcHelper.h"
 #include "sources/ios/appstore/IapReceiptController_luabinding.h"
 
 // The modules in the order the boot opens them. A module not yet part of this build is left out of the table;
@@ -34,6 +36,7 @@ const Opener kModules[] = {
     luaopen_MsgEncodeHelper_luabinding,
     luaopen_QzTime_luabinding,
     luaopen_TcpHelper_luabinding,
+    luaopen_QzNotificationManager_luabinding,
     luaopen_JudgeSpecialChars_luabinding,
     luaopen_AsynDownload_luabinding,
     luaopen_QzShake_luabinding,
@@ -50,6 +53,8 @@ namespace qz {
 
 void openHostModules(lua_State* L) {
     for (Opener open : kModules) open(L);
+    // Not a module: the scripts reach these class operations by name through CCLuaObjcBridge.
+    MyOcHelper::registerWithBridge();
 }
 
 }  // namespace qz

@@ -183,6 +183,13 @@ constexpr int32_t numberToInt(double d) {
     if (d <= -2147483648.0) return INT32_MIN;
     return static_cast<int32_t>(d);
 }
+// The same rule at 64 bits, for amounts that outgrow 32 (byte counts).
+constexpr int64_t numberToLongLong(double d) {
+    if (d != d) return 0;
+    if (d >= 9223372036854775807.0) return INT64_MAX;
+    if (d <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(d);
+}
 constexpr uint32_t numberToUInt(double d) {
     if (d != d || d <= 0) return 0;
     if (d >= 4294967295.0) return UINT32_MAX;

@@ -8,6 +8,7 @@
 #include "runtime/foundation/NSRunLoop.h"
 #include "runtime/uikit/UIApplicationDelegate.h"
 #include "runtime/uikit/UIDevice.h"
+#include "runtime/uikit/UILocalNotificationSchedule.h"
 #include "runtime/uikit/UIUserNotificationSettings.h"
 #include "runtime/uikit/UIWindow.h"
 
@@ -182,6 +183,20 @@ void UIApplication::setCanOpenScheme(const std::string& scheme, bool canOpen) {
     openableSchemes_[schemeOf(scheme + ":")] = canOpen;
 }
 
+bool UIApplication::scheduleLocalNotification(const UILocalNotification& notification) {
+    return UILocalNotificationSchedule::shared().schedule(notification);
+}
+
+std::vector<std::shared_ptr<const UILocalNotification>> UIApplication::scheduledLocalNotifications() const {
+    return UILocalNotificationSchedule::shared().scheduled();
+}
+
+void UIApplication::cancelLocalNotification(const std::shared_ptr<const UILocalNotification>& notification) {
+    UILocalNotificationSchedule::shared().cancel(notification);
+}
+
+void UIApplication::cancelAllLocalNotifications() { UILocalNotificationSchedule::shared().cancelAll(); }
+
 void UIApplication::reset() {
     if (running_.load()) return;
     backgroundTasks_.clear();
@@ -222,6 +237,8 @@ int UIApplication::endMain() {
 }
 
 void UIApplication::launch(const Json::Value& launchOptions) {
+    // Notifications kept from an earlier run fire during this one.
+    UILocalNotificationSchedule::shared().load();
     auto d = delegate();
     if (d) d->didFinishLaunchingWithOptions(*this, launchOptions);
     postLifeCycle(UIApplicationDidFinishLaunchingNotification);

@@ -116,6 +116,14 @@ class UIApplication : public std::enable_shared_from_this<UIApplication> {
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
     void setCanOpenScheme(const std::string& scheme, bool canOpen);
 
+    // --- local notifications, kept by the system (UILocalNotificationSchedule) ---
+    // False when the notification cannot be scheduled (no finite fire date, an unknown repeat interval).
+    bool scheduleLocalNotification(const UILocalNotification& notification);
+    // In order of their next fire date.
+    std::vector<std::shared_ptr<const UILocalNotification>> scheduledLocalNotifications() const;
+    void cancelLocalNotification(const std::shared_ptr<const UILocalNotification>& notification);
+    void cancelAllLocalNotifications();
+
     // --- running ---
     bool isRunning() const { return running_.load(); }
     // Any thread. Ends UIApplicationMain with `exitCode` (what a script's os.exit uses); the delegate hears

@@ -12,7 +12,10 @@
 #include "runtime/uikit/UIAlertView.h"
 #include "runtime/uikit/UIApplication.h"
 #include "runtime/uikit/UIDriverListCommands.h"
+#include "runtime/uikit/UIDriverModalCommands.h"
 #include "runtime/uikit/UIEvent.h"
+#include "runtime/uikit/UIGestureRecognizer.h"
+#include "runtime/uikit/UIGestureTouchRouter.h"
 #include "runtime/uikit/UILayoutCheck.h"
 #include "runtime/uikit/UIScrollView.h"
 #include "runtime/uikit/UISnapshot.h"
@@ -93,6 +96,13 @@ void dumpView(const std::shared_ptr<UIView>& v, int depth, std::ostringstream& o
     if (!v->accessibilityLabel().empty()) out << " label=\"" << v->accessibilityLabel() << "\"";
     std::string state = v->debugState();
     if (!state.empty()) out << " " << state;
+    if (!v->gestureRecognizers().empty()) {
+        out << " gestures=";
+        for (std::size_t i = 0; i < v->gestureRecognizers().size(); ++i) {
+            const auto& r = v->gestureRecognizers()[i];
+            out << (i ? "," : "") << r->className() << (r->isEnabled() ? "" : "(disabled)");
+        }
+    }
     out << "\n";
     for (const auto& child : v->subviews()) dumpView(child, depth + 1, out);
 }
@@ -174,7 +184,9 @@ std::shared_ptr<UIView> UIDriver::deliver(const std::vector<TouchStep>& steps) {
     auto touch =
         std::make_shared<UITouch>(window, target, window->convertPointFromScreen(start), Clock::now());
     const UITouchSet set{touch};
-    target->touchesBegan(set, UIEvent(set, Clock::now()));
+    // Through the gesture recognisers of the hit view and its ancestors.
+    UIGestureTouchRouter router(target);
+    router.began(set, UIEvent(set, Clock::now()));
     for (std::size_t i = 1; i < steps.size(); ++i) {
         pump();
         const auto& step = steps[i];
@@ -182,17 +194,10 @@ std::shared_ptr<UIView> UIDriver::deliver(const std::vector<TouchStep>& steps) {
         UIEvent event(set, Clock::now());
         switch (step.phase) {
             case UITouchPhaseMoved:
-            case UITouchPhaseStationary:
-                target->touchesMoved(set, event);
-                break;
-            case UITouchPhaseEnded:
-                target->touchesEnded(set, event);
-                return target;
-            case UITouchPhaseCancelled:
-                target->touchesCancelled(set, event);
-                return target;
-            default:
-                break;
+            case UITouchPhaseStationary: router.moved(set, event); break;
+            case UITouchPhaseEnded: router.ended(set, event); return target;
+            case UITouchPhaseCancelled: router.cancelled(set, event); return target;
+            default: break;
         }
     }
     return target;
@@ -602,6 +607,9 @@ std::map<std::string, std::pair<std::string, UIDriver::Command>>& commands() {
         auto* t = new std::map<std::string, std::pair<std::string, UIDriver::Command>>();
         registerBuiltins(*t);
         UIDriverListCommands::addTo(*t);
+        registerModalDriverCommands([t](const char* name, const char* usage, UIDriver::Command c) {
+            (*t)[name] = {usage, std::move(c)};
+        });
         return t;
     }();
     return *table;

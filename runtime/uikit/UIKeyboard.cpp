@@ -6,7 +6,10 @@
 #include "runtime/uikit/UIApplication.h"
 #include "runtime/uikit/UIDevice.h"
 #include "runtime/uikit/UIResponder.h"
+#include "runtime/uikit/UIOverlayWindow.h"
 #include "runtime/uikit/UIScreen.h"
+#include "runtime/uikit/UIView.h"
+#include "runtime/uikit/UIWindow.h"
 
 UIKeyboard& UIKeyboard::shared() {
     static UIKeyboard keyboard;
@@ -19,12 +22,81 @@ double keyboardHeight(bool landscape) {
     if (pad) return landscape ? 352 : 264;
     return landscape ? 162 : 216;
 }
+
+std::shared_ptr<UIOverlayWindow>& inputWindowSlot() {
+    static auto* w = new std::shared_ptr<UIOverlayWindow>();  // never destroyed: it may be up at exit
+    return *w;
+}
+
+// The first responder's input views, when it has any.
+std::shared_ptr<UIView> responderInputView() {
+    auto r = UIResponder::currentFirstResponder();
+    return r && r->wantsKeyboard() ? r->inputView() : nullptr;
+}
+std::shared_ptr<UIView> responderAccessory() {
+    auto r = UIResponder::currentFirstResponder();
+    return r && r->wantsKeyboard() ? r->inputAccessoryView() : nullptr;
+}
+double heightOf(const std::shared_ptr<UIView>& v) { return v ? v->bounds().size.height : 0; }
 }  // namespace
 
 CGRect UIKeyboard::shownFrame() const {
     const auto o = UIApplication::sharedApplication()->statusBarOrientation();
-    const bool landscape = UIInterfaceOrientationIsLandscape(o);
-    const double h = keyboardHeight(landscape);
+    auto input = visible_ ? shownInputView_ : responderInputView();
+    auto accessory = visible_ ? shownAccessory_ : responderAccessory();
+    const double keys = input ? heightOf(input) : keyboardHeight(UIInterfaceOrientationIsLandscape(o));
+    return frameWithHeight(keys + heightOf(accessory));
+}
+
+CGRect UIKeyboard::keysFrame() const {
+    if (!visible_ || shownInputView_) return CGRectZero;
+    const auto o = UIApplication::sharedApplication()->statusBarOrientation();
+    return frameWithHeight(keyboardHeight(UIInterfaceOrientationIsLandscape(o)));
+}
+
+std::shared_ptr<UIOverlayWindow> UIKeyboard::inputWindow() const {
+    if (!visible_ || (!shownInputView_ && !shownAccessory_)) return nullptr;
+    return inputWindowSlot();
+}
+
+void UIKeyboard::removeInputViews() {
+    for (auto* v : {&shownInputView_, &shownAccessory_}) {
+        if (*v && inputWindowSlot() && (*v)->isDescendantOfView(inputWindowSlot().get())) (*v)->removeFromSuperview();
+        v->reset();
+    }
+    if (inputWindowSlot()) inputWindowSlot()->dismiss();
+}
+
+void UIKeyboard::placeInputViews() {
+    auto input = responderInputView();
+    auto accessory = responderAccessory();
+    if (input != shownInputView_ || accessory != shownAccessory_) removeInputViews();
+    shownInputView_ = input;
+    shownAccessory_ = accessory;
+    if (!input && !accessory) return;
+    auto& window = inputWindowSlot();
+    if (!window) window = std::make_shared<UIOverlayWindow>(UIWindowLevelStatusBar + 500, false);
+    window->present();
+    auto content = window->content();
+    // Bottom of the interface, full width: the input view (or the keys' place), the accessory above it.
+    const CGRect b = content->bounds();
+    const auto o = UIApplication::sharedApplication()->statusBarOrientation();
+    const double keys = input ? heightOf(input) : keyboardHeight(UIInterfaceOrientationIsLandscape(o));
+    if (input) {
+        input->setFrame(CGRectMake(0, b.size.height - keys, b.size.width, keys));
+        input->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+        content->addSubview(input);
+    }
+    if (accessory) {
+        const double h = heightOf(accessory);
+        accessory->setFrame(CGRectMake(0, b.size.height - keys - h, b.size.width, h));
+        accessory->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+        content->addSubview(accessory);
+    }
+}
+
+CGRect UIKeyboard::frameWithHeight(double h) const {
+    const auto o = UIApplication::sharedApplication()->statusBarOrientation();
     const CGRect s = UIScreen::mainScreen()->bounds();
     const double W = s.size.width, H = s.size.height;
     if (UIDevice::currentDevice()->systemVersionFloat() >= 8.0f) return CGRectMake(0, H - h, W, h);
@@ -98,9 +170,12 @@ void UIKeyboard::post(const char* will, const char* did, const CGRect& begin, co
 
 void UIKeyboard::inputDidBegin() {
     ++generation_;
-    const CGRect end = shownFrame();
-    const CGRect begin = visible_ ? end : hiddenFrame();
+    const bool was = visible_;
+    const CGRect before = visible_ ? shownFrame() : CGRectZero;
+    placeInputViews();
     visible_ = true;
+    const CGRect end = shownFrame();
+    const CGRect begin = was ? before : hiddenFrame();
     post(UIKeyboardWillShowNotification, UIKeyboardDidShowNotification, begin, end, animationDuration);
 }
 
@@ -111,15 +186,17 @@ void UIKeyboard::inputDidEnd() {
         if (generation_ != generation || !visible_) return;
         auto responder = UIResponder::currentFirstResponder();
         if (responder && responder->wantsKeyboard()) return;
+        const CGRect from = shownFrame(), to = hiddenFrame();
         visible_ = false;
         ++generation_;
-        post(UIKeyboardWillHideNotification, UIKeyboardDidHideNotification, shownFrame(), hiddenFrame(),
-             animationDuration);
+        removeInputViews();
+        post(UIKeyboardWillHideNotification, UIKeyboardDidHideNotification, from, to, animationDuration);
     });
 }
 
 void UIKeyboard::interfaceOrientationDidChange(double duration) {
     if (!visible_) return;
+    placeInputViews();
     ++generation_;
     // Announced again in the new orientation, from where it would come up.
     post(UIKeyboardWillShowNotification, UIKeyboardDidShowNotification, hiddenFrame(), shownFrame(),
@@ -127,6 +204,7 @@ void UIKeyboard::interfaceOrientationDidChange(double duration) {
 }
 
 void UIKeyboard::reset() {
+    removeInputViews();
     visible_ = false;
     ++generation_;
 }

@@ -2,7 +2,12 @@
 
 #include <json/value.h>
 
+#include <memory>
+
 #include "runtime/uikit/CGGeometry.h"
+
+class UIOverlayWindow;
+class UIView;
 
 inline constexpr const char UIKeyboardWillShowNotification[] = "UIKeyboardWillShowNotification";
 inline constexpr const char UIKeyboardDidShowNotification[] = "UIKeyboardDidShowNotification";
@@ -28,8 +33,12 @@ class UIKeyboard {
     bool isVisible() const { return visible_; }
     // In screen coordinates; CGRectZero while down.
     CGRect frame() const { return visible_ ? shownFrame() : CGRectZero; }
-    // Where it would stand now when up.
+    // Where it would stand now when up: the keys (or the first responder's input view) with its accessory.
     CGRect shownFrame() const;
+    // The part of the frame the keys take; CGRectZero while down or while an input view stands in for them.
+    CGRect keysFrame() const;
+    // While up: the window that holds the first responder's input view and accessory (null when it has none).
+    std::shared_ptr<UIOverlayWindow> inputWindow() const;
 
     static Json::Value valueWithCGRect(const CGRect& rect);
     static CGRect frameFromUserInfo(const Json::Value& userInfo, const char* key);
@@ -42,7 +51,13 @@ class UIKeyboard {
     void reset();
 
   private:
+    CGRect frameWithHeight(double height) const;
     CGRect hiddenFrame() const;
+    // Puts the first responder's input views up (or takes them down).
+    void placeInputViews();
+    void removeInputViews();
+    std::shared_ptr<UIView> shownInputView_;
+    std::shared_ptr<UIView> shownAccessory_;
     void post(const char* will, const char* did, const CGRect& begin, const CGRect& end, double duration);
     bool visible_ = false;
     unsigned generation_ = 0;

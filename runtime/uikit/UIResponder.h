@@ -4,6 +4,7 @@
 #include <vector>
 
 class UIEvent;
+class UIView;
 class UITouch;
 using UITouchSet = std::vector<std::shared_ptr<UITouch>>;
 
@@ -32,6 +33,9 @@ class UIResponder {
 
     // Whether the text input of this responder brings up the keyboard (text fields and text views).
     virtual bool wantsKeyboard() const { return false; }
+    // Shown instead of the keyboard, and above it, while this responder is first (text fields).
+    virtual std::shared_ptr<UIView> inputView() const { return nullptr; }
+    virtual std::shared_ptr<UIView> inputAccessoryView() const { return nullptr; }
 
   protected:
     // The owning pointer of this responder (views and controllers are always shared).

@@ -111,7 +111,9 @@ void drawKeyboard(CGContext& ctx) {
     auto& keyboard = UIKeyboard::shared();
     if (!keyboard.isVisible()) return;
     // Drawn upright in the interface: the frame in the picture's space is computed by the caller's CTM.
-    const CGRect f = keyboard.frame();
+    // Only the keys: an input view and an accessory are views of the input window, drawn with it.
+    const CGRect f = keyboard.keysFrame();
+    if (CGRectIsEmpty(f)) return;
     ctx.fillRect(f, UIColor(0.82, 0.84, 0.86, 1));
     TextStyle s;
     s.font = UIFont::systemFontOfSize(14);

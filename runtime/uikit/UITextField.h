@@ -67,10 +67,11 @@ class UITextField : public UIControl {
     void setAutocapitalizationType(UITextAutocapitalizationType type) { autocapitalization_ = type; }
     UITextAutocorrectionType autocorrectionType() const { return autocorrection_; }
     void setAutocorrectionType(UITextAutocorrectionType type) { autocorrection_ = type; }
-    // Shown instead of the keyboard, and above it.
-    const std::shared_ptr<UIView>& inputView() const { return inputView_; }
+    // Shown instead of the keyboard, and above it, while the field edits: at the bottom of the interface,
+    // full width at their own heights, counted in the keyboard's frame.
+    std::shared_ptr<UIView> inputView() const override { return inputView_; }
     void setInputView(std::shared_ptr<UIView> view) { inputView_ = std::move(view); }
-    const std::shared_ptr<UIView>& inputAccessoryView() const { return inputAccessoryView_; }
+    std::shared_ptr<UIView> inputAccessoryView() const override { return inputAccessoryView_; }
     void setInputAccessoryView(std::shared_ptr<UIView> view) { inputAccessoryView_ = std::move(view); }
 
     std::shared_ptr<UITextFieldDelegate> delegate() const { return delegate_.lock(); }

@@ -12,6 +12,7 @@
 #include "runtime/uikit/UIResponder.h"
 
 class CGContext;
+class UIGestureRecognizer;
 class UIViewController;
 class UIWindow;
 struct UIViewPropertyAnimation;
@@ -118,6 +119,12 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
     // that answers null lets the views behind it try.
     virtual std::shared_ptr<UIView> hitTest(const CGPoint& point, const UIEvent* event);
     virtual bool pointInside(const CGPoint& point, const UIEvent* event) const;
+
+    // --- gesture recognisers (the view owns them; touches on it and its subviews reach them) ---
+    // A recogniser on another view leaves that one first.
+    void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
 
     // --- tree ---
     // Adds the view on top of the others; a view that already has a parent leaves it first, so a view is
@@ -251,4 +258,5 @@ class UIView : public UIResponder, public std::enable_shared_from_this<UIView> {
     std::vector<std::shared_ptr<UIView>> subviews_;
     std::weak_ptr<UIViewController> controller_;
     std::vector<std::shared_ptr<UIViewPropertyAnimation>> animations_;
+    std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers_;
 };

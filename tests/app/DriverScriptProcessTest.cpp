@@ -71,4 +71,12 @@ TEST(DriverScriptProcess, AFailedStepEndsTheProcessNamingIt) {
     EXPECT_NE(missing.output.find("cannot read the driver script"), std::string::npos) << missing.output;
 }
 
+TEST(DriverScriptProcess, ModalAndMotionCommandsAreThere) {
+    TempDir dir;
+    auto result = runScript(dir, "shake 6 0.5\nalert-expect-none\nprogress-expect-none\nalert-read\n");
+    EXPECT_EQ(result.exitCode, 3) << result.output;
+    EXPECT_NE(result.output.find("driver script failed at step 4 (alert-read): no alert is shown"), std::string::npos)
+        << result.output;
+}
+
 }  // namespace

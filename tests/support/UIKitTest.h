@@ -11,6 +11,7 @@
 
 #include "runtime/foundation/Clock.h"
 #include "runtime/foundation/NSRunLoop.h"
+#include "runtime/uikit/QzProgressDisplay.h"
 #include "runtime/uikit/UIAlertView.h"
 #include "runtime/uikit/UIApplication.h"
 #include "runtime/uikit/UIDevice.h"
@@ -74,6 +75,7 @@ class UIKitTest : public ::testing::Test {
         UIDevice::currentDevice()->reset();
         UIKeyboard::shared().reset();
         UIAlertView::resetRecords();
+        QzProgressDisplay::resetHistory();
         UIViewController::setTransitionsFinishForTesting(true);
         UIView::setAnimationsEnabled(true);
     }

@@ -124,6 +124,16 @@ TEST_F(LuaBindingTest, NumbersFollowOneRule) {
         EXPECT_EQ(qz::lua::toUInt(L, lua_gettop(L)), c.expected) << c.script;
         lua_pop(L, 1);
     }
+    // The 64-bit form: truncation toward zero, saturation only at the 64-bit ends.
+    const struct {
+        double number;
+        int64_t expected;
+    } longCases[] = {
+        {2147483648.0, 2147483648LL},    {-2.9, -2},          {1099511627776.5, 1099511627776LL},
+        {1e19, INT64_MAX},               {-1e19, INT64_MIN},  {9223372036854775807.0, INT64_MAX},
+        {std::numeric_limits<double>::quiet_NaN(), 0},       {-std::numeric_limits<double>::infinity(), INT64_MIN},
+    };
+    for (const auto& c : longCases) EXPECT_EQ(qz::lua::numberToLongLong(c.number), c.expected) << c.number;
 }
 
 TEST_F(LuaBindingTest, OverloadsFallBackToTheFormBefore) {
