@@ -400,5 +400,5 @@ void QxPaymentInfoViewController::reportPayment(std::int32_t result, std::int32_
 }
 
 void QxPaymentInfoViewController::showAlert(const std::string& message) {
-    PublicKit::showSimpleAlertWithMessage(message, std::nullopt);
+    PublicKit::showSimpleAlertWithMessage(message, "");
 }
