@@ -52,7 +52,7 @@ class PaymentRecorder : public QqqPlatformDelegate {
     std::vector<QqqPlatformCallbackResult> results;
 };
 
-struct Setup {
+struct Recharge {
     int cardType = 0;
     bool fixed = false;
     float amount = 0;
@@ -118,7 +118,7 @@ class PaymentInfoTest : public qz::test::UIKitTest {
     }
 
     // The screen pushed on the front end's navigation controller, presented over the game as the facade does.
-    void open(const Setup& s, std::optional<std::string> customId = std::nullopt) {
+    void open(const Recharge& s, std::optional<std::string> customId = std::nullopt) {
         data->isFixed = s.fixed;
         data->amount = s.amount;
         data->sftPayFlag = s.sft;
@@ -132,15 +132,32 @@ class PaymentInfoTest : public qz::test::UIKitTest {
         driver.settle();
         ASSERT_EQ(nav->topViewController(), screen);
     }
+    // The presented stack as the player holds the phone (the screen shot of the landscape window shows it
+    // turned); written beside the screen shots.
+    void snapshotUpright(const std::string& suffix) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string dir = std::string(QZ_BINARY_DIR) + "/snapshots/";
+        UISnapshot::ofView(nav->view())
+            .writePNG(dir + info->test_suite_name() + "." + info->name() + suffix + ".png");
+    }
     std::shared_ptr<UIView> find(const std::string& name) { return driver.find("name=" + name); }
     void pickRow(int row) {
         ASSERT_TRUE(driver.tap(find("cardMoneyField")));
-        if (row > 0) ASSERT_TRUE(screen->pickerView()->pickRow(row));
+        if (row > 0) {
+            ASSERT_TRUE(screen->pickerView()->pickRow(row));
+        }
         ASSERT_TRUE(driver.tap(driver.find("text=确定")));
+        // The picker leaves with the keyboard's animation.
+        ASSERT_TRUE(driver.waitFor([] { return !UIKeyboard::shared().isVisible(); }, 2));
+        driver.wait(0.5);
     }
     void fillCard(const std::string& number, const std::string& password) {
-        if (!number.empty()) ASSERT_TRUE(driver.type(find("cardNumberField"), number));
-        if (!password.empty()) ASSERT_TRUE(driver.type(find("cardPasswordField"), password));
+        if (!number.empty()) {
+            ASSERT_TRUE(driver.type(find("cardNumberField"), number));
+        }
+        if (!password.empty()) {
+            ASSERT_TRUE(driver.type(find("cardPasswordField"), password));
+        }
     }
     void confirm() { ASSERT_TRUE(driver.tap(find("confirmButton"))); }
     // The one untitled alert shown since the last call, pressed away.
@@ -156,6 +173,7 @@ class PaymentInfoTest : public qz::test::UIKitTest {
     // Runs until the order reached the peer and its answer the screen.
     PlatformApiCall sendAndWait() {
         const std::size_t before = api.calls().size();
+        NSDate::setNow(kNow);
         confirm();
         EXPECT_TRUE(driver.waitFor([&] { return api.calls().size() > before && UIAlertView::visibleAlerts().size() == 1; }, 10));
         auto calls = api.calls();
@@ -179,7 +197,7 @@ class PaymentInfoTest : public qz::test::UIKitTest {
 TEST_F(PaymentInfoTest, EachOrderTypeReachesThePeerWithItsFieldsAndItsSign) {
     struct Case {
         const char* what;
-        Setup setup;
+        Recharge recharge;
         int pickRow;  // -1: the face value row is hidden
         int type;
         const char* fen;
@@ -196,7 +214,7 @@ TEST_F(PaymentInfoTest, EachOrderTypeReachesThePeerWithItsFieldsAndItsSign) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         recorder->results.clear();
-        open(c.setup);
+        open(c.recharge);
         EXPECT_EQ(find("cardMoneyField") != nullptr, c.pickRow >= 0) << "face value row shown only when fixed";
         if (c.pickRow >= 0) pickRow(c.pickRow);
         fillCard("1234-5678", "9876543");
@@ -214,7 +232,9 @@ TEST_F(PaymentInfoTest, EachOrderTypeReachesThePeerWithItsFieldsAndItsSign) {
         EXPECT_EQ(f[7], "9876543");
         EXPECT_EQ(f[8], c.code);
         std::size_t i = 9;
-        if (c.face) EXPECT_EQ(f[i++], c.face);
+        if (c.face) {
+            EXPECT_EQ(f[i++], c.face);
+        }
         EXPECT_EQ(f[i++], "http://game.example/notify");
         EXPECT_EQ(f[i++], kNowText);
         EXPECT_EQ(f[i], PlatformApiPeer::orderSign({"10086", "s1", "一区", "r9", "cb-42", "http://game.example/notify",
@@ -226,7 +246,7 @@ TEST_F(PaymentInfoTest, EachOrderTypeReachesThePeerWithItsFieldsAndItsSign) {
         ASSERT_EQ(recorder->results.size(), 1u);
         EXPECT_EQ(recorder->results[0].result, 0);
         EXPECT_EQ(recorder->results[0].rechargeType, 3);
-        EXPECT_TRUE(driver.waitFor([&] { return !root->presentedViewController(); }, 2));
+        EXPECT_TRUE(driver.waitFor([&] { return !root->presentedViewController() && !nav->view()->superview(); }, 2));
         EXPECT_FALSE(QzProgressDisplay::displayForView(screen->view()));
         EXPECT_EQ(QzProgressDisplay::history().front().text, "正在请求...");
         QzProgressDisplay::resetHistory();
@@ -306,6 +326,7 @@ TEST_F(PaymentInfoTest, AFailedOrderIsReportedAndTheScreenStays) {
     }
     std::string error;
     ASSERT_TRUE(PlatformEndpoints::setServer(closed, error)) << error;
+    driver.wait(0.5);  // the progress display fades out, covering the button until it goes
     confirm();
     ASSERT_TRUE(driver.waitFor([] { return UIAlertView::visibleAlerts().size() == 1; }, 10));
     EXPECT_NE(takeAlert(), "");
@@ -353,6 +374,7 @@ TEST_F(PaymentInfoTest, TheOperatorDecidesLabelAndFaceValues) {
     EXPECT_EQ(picker->titleForRow(0, 0), "50");
     EXPECT_EQ(picker->titleForRow(1, 0), "100");
     snapshotScreen(".picker");
+    snapshotUpright(".picker.upright");
     // Turning alone changes nothing; "确定" takes the selected row, the first when never turned.
     ASSERT_TRUE(picker->pickRow(1));
     EXPECT_EQ(screen->cardMoney, 0);
@@ -445,11 +467,10 @@ TEST_F(PaymentInfoTest, EveryOperatorFitsBothPhoneHeights) {
                 window->makeKeyAndVisible();
                 open({cardType, fixed, 30, false});
                 fillCard("1234567890123456", "9876543210");
-                driver.tap(find("cardNumberField"));
+                screen->view()->endEditing(true);
                 driver.wait(0.5);
                 for (const auto& issue : UILayoutCheck::checkScreen()) ADD_FAILURE() << issue.message;
-                snapshotScreen(name);
-                screen->view()->endEditing(true);
+                snapshotUpright(name);
                 root->dismissViewControllerAnimated(false);
                 driver.settle();
                 nav.reset();

@@ -104,10 +104,14 @@ void QxPaymentInfoViewController::viewDidLoad() {
     auto data = KGameData::shareInstance();
     setTitle("充值卡信息");
     navigationItem()->setHidesBackButton(true);
+    // The frames start at the top of the content: below the bar, as on the stack's other screens.
+    setEdgesForExtendedLayout(UIRectEdgeNone);
 
     auto root = view();
     root->setBackgroundColor(rgb(241, 242, 246));
-    const double width = root->bounds().size.width;
+    // The view loads at the screen's size as it reads now, landscape over the game; the stack stands upright.
+    const CGSize size = root->bounds().size;
+    const double width = std::min(size.width, size.height);
     // 208 points from x 118 pass the right edge of a 320-point screen: keep 10 points to it.
     const double fieldWidth = std::min(kFieldWidth, width - kFieldX - 10);
 
