@@ -35,7 +35,6 @@ extern "C" {
 #include "runtime/uikit/UIDriver.h"
 #include "runtime/uikit/UIDevice.h"
 #include "runtime/uikit/UIScreen.h"
-#include "runtime/uikit/UIDriver.h"
 
 namespace qz {
 

@@ -1,7 +1,5 @@
 #include "runtime/foundation/NSError.h"
 
-const std::string NSURLErrorDomain = "NSURLErrorDomain";
-
 std::shared_ptr<const NSError> NSError::errorWithDomain(std::string domain, long code, std::string description) {
     return std::make_shared<const NSError>(std::move(domain), code, std::move(description));
 }

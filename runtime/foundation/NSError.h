@@ -4,7 +4,8 @@
 #include <string>
 
 // The URL loading system's error domain and the codes it gives.
-extern const std::string NSURLErrorDomain;
+// A plain constant: the HTTP worker may still make errors while the process runs its exit handlers.
+inline constexpr const char NSURLErrorDomain[] = "NSURLErrorDomain";
 enum NSURLErrorCode : long {
     NSURLErrorUnknown = -1,
     NSURLErrorCancelled = -999,

@@ -184,6 +184,26 @@ void CGContext::strokeRoundedRect(const CGRect& r, double radius, double width, 
     cairo_restore(cr);
 }
 
+bool CGContext::imageIsOpaque(const UIImage& image) {
+    const auto& source = image.CGImageRef();
+    if (!source) return false;
+    cairo_surface_t* surface = pixels(*source);
+    if (!surface) return false;
+    if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24) return true;
+    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return false;
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        for (int x = 0; x < w; ++x) {
+            if ((row[x] >> 24) != 0xFF) return false;
+        }
+    }
+    return true;
+}
+
 void CGContext::drawImage(const UIImage& image, const CGRect& rect) {
     const auto& cg = image.CGImageRef();
     if (!cg || rect.size.width <= 0 || rect.size.height <= 0) return;

@@ -31,6 +31,10 @@ class CGContext {
     void drawImage(const UIImage& image, const CGRect& rect);
     void drawText(const std::string& text, const TextStyle& style, const CGRect& rect, bool centreVertically);
 
+    // Whether every pixel of the image is opaque (decoded as for drawing; false when it cannot be read).
+    // Bars decide their default translucency by it.
+    static bool imageIsOpaque(const UIImage& image);
+
     // Everything drawn between begin and end shows with `alpha` (a group, as a view's alpha applies).
     void beginTransparencyLayer();
     void endTransparencyLayer(double alpha);

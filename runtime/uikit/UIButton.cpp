@@ -71,9 +71,8 @@ std::shared_ptr<UIImage> UIButton::backgroundImageForState(unsigned state) const
 CGSize UIButton::titleSize() const {
     std::string title = currentTitle();
     if (title.empty()) return CGSize{};
-    TextStyle style = titleLabel_->textStyle();
-    style.numberOfLines = 1;
-    return TextLayout::measure(title, style, 0);
+    // One line per line of the title (as many as the title label allows).
+    return TextLayout::measure(title, titleLabel_->textStyle(), 0);
 }
 
 CGSize UIButton::imageSize() const {
@@ -126,6 +125,40 @@ CGRect UIButton::titleRectForContentRect(const CGRect& content) const {
                         (titleInsets_.top - titleInsets_.bottom) / 2);
 }
 
+std::shared_ptr<UIImageView> UIButton::imageView() {
+    if (!imageView_) {
+        imageView_ = std::make_shared<UIImageView>();
+        addSubview(imageView_);
+        setNeedsLayout();
+        layoutIfNeeded();
+    }
+    return imageView_;
+}
+
+// The current image depends on the state.
+void UIButton::setEnabled(bool enabled) {
+    UIControl::setEnabled(enabled);
+    setNeedsLayout();
+}
+void UIButton::setSelected(bool selected) {
+    UIControl::setSelected(selected);
+    setNeedsLayout();
+}
+void UIButton::setHighlighted(bool highlighted) {
+    UIControl::setHighlighted(highlighted);
+    setNeedsLayout();
+}
+
+void UIButton::layoutSubviews() {
+    UIControl::layoutSubviews();
+    if (!imageView_) return;
+    imageView_->setImage(currentImage());
+    // Placed by bounds and centre, so that a transform the caller gave it turns it in place.
+    const CGRect r = imageRectForContentRect(contentRectForBounds(bounds()));
+    imageView_->setBounds(CGRect{imageView_->bounds().origin, r.size});
+    imageView_->setCenter(CGPoint{CGRectGetMidX(r), CGRectGetMidY(r)});
+}
+
 CGSize UIButton::sizeThatFits(const CGSize&) const {
     CGSize image = imageSize(), title = titleSize();
     return CGSize{image.width + title.width + contentInsets_.left + contentInsets_.right,
@@ -144,12 +177,12 @@ bool UIButton::textFits() const {
 void UIButton::drawRect(CGContext& context, const CGRect&) {
     if (auto background = currentBackgroundImage()) context.drawImage(*background, bounds());
     CGRect content = contentRectForBounds(bounds());
-    if (auto image = currentImage()) context.drawImage(*image, imageRectForContentRect(content));
+    if (auto image = currentImage(); image && !imageView_)
+        context.drawImage(*image, imageRectForContentRect(content));
     std::string title = currentTitle();
     if (!title.empty()) {
         TextStyle style = titleLabel_->textStyle();
         style.color = currentTitleColor();
-        style.numberOfLines = 1;
         CGRect r = titleRectForContentRect(content);
         // The block was sized to the title; when it is cut short the title truncates in the room left.
         context.drawText(title, style, r, true);

@@ -7,6 +7,7 @@
 #include "runtime/uikit/UIControl.h"
 #include "runtime/uikit/UIGeometry.h"
 #include "runtime/uikit/UIImage.h"
+#include "runtime/uikit/UIImageView.h"
 #include "runtime/uikit/UILabel.h"
 
 enum UIButtonType {
@@ -41,9 +42,19 @@ class UIButton : public UIControl {
     std::shared_ptr<UIImage> currentImage() const { return imageForState(state()); }
     std::shared_ptr<UIImage> currentBackgroundImage() const { return backgroundImageForState(state()); }
 
-    // Font, alignment and break mode of the title (the label is not a subview; the button draws it).
+    // Font, alignment, break mode and number of lines (1 unless set) of the title (the label is not a
+    // subview; the button draws it). A line break in the title shows only with more than one line allowed.
     UILabel& titleLabel() { return *titleLabel_; }
     const UILabel& titleLabel() const { return *titleLabel_; }
+    // The view that shows the current image, made on first use: from then on a subview that each layout pass
+    // puts at the image's rectangle with the current image (its transform, alpha and the like stay the
+    // caller's), and the button no longer draws the image itself.
+    std::shared_ptr<UIImageView> imageView();
+
+    void setEnabled(bool enabled) override;
+    void setSelected(bool selected) override;
+    void setHighlighted(bool highlighted) override;
+    void layoutSubviews() override;
 
     UIEdgeInsets contentEdgeInsets() const { return contentInsets_; }
     void setContentEdgeInsets(const UIEdgeInsets& insets) { contentInsets_ = insets; }
@@ -77,6 +88,7 @@ class UIButton : public UIControl {
     std::map<unsigned, std::shared_ptr<UIImage>> images_;
     std::map<unsigned, std::shared_ptr<UIImage>> backgrounds_;
     std::shared_ptr<UILabel> titleLabel_ = std::make_shared<UILabel>();
+    std::shared_ptr<UIImageView> imageView_;
     UIEdgeInsets contentInsets_;
     UIEdgeInsets titleInsets_;
     UIEdgeInsets imageInsets_;

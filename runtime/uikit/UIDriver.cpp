@@ -34,13 +34,13 @@ struct Selector {
 bool parseSelector(const std::string& text, Selector& out, std::string* error) {
     auto eq = text.find('=');
     if (eq == std::string::npos) {
-        if (error) *error = "\"" + text + "\" is no selector (tag=, name=, class=, text= or label=)";
+        if (error) *error = "\"" + text + "\" is no selector (tag=, name=, class=, text=, text~= or label=)";
         return false;
     }
     out.kind = text.substr(0, eq);
     out.value = text.substr(eq + 1);
     if (out.kind != "tag" && out.kind != "name" && out.kind != "class" && out.kind != "text" &&
-        out.kind != "label") {
+        out.kind != "text~" && out.kind != "label") {
         if (error) *error = "unknown selector kind \"" + out.kind + "\"";
         return false;
     }
@@ -60,6 +60,7 @@ bool matches(const UIView& v, const Selector& s) {
     if (s.kind == "name") return v.name() == s.value;
     if (s.kind == "class") return s.value == v.className();
     if (s.kind == "text") return !s.value.empty() && v.visibleText() == s.value;
+    if (s.kind == "text~") return !s.value.empty() && v.visibleText().find(s.value) != std::string::npos;
     return v.accessibilityLabel() == s.value;
 }
 

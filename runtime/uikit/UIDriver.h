@@ -18,9 +18,9 @@ class UIWindow;
 // or pictures. Tests use it from GoogleTest (tests/support/UIKitTest.h); qzhost runs scripts of its commands
 // (--driver-script). Main thread only.
 //
-// Selectors: "tag=3", "name=loginButton", "class=UIButton", "text=快速登录" (the text a view shows) or
-// "label=Back" (accessibility label). Only shown views match (not hidden, not transparent, in a shown
-// window); the front window is searched first, each depth first in subview order.
+// Selectors: "tag=3", "name=loginButton", "class=UIButton", "text=快速登录" (the text a view shows),
+// "text~=验证码" (a part of it) or "label=Back" (accessibility label). Only shown views match (not hidden,
+// not transparent, in a shown window); the front window is searched first, each depth first in subview order.
 // Points are in the screen's coordinates (those of UIScreen's bounds).
 class UIDriver {
   public:
@@ -29,7 +29,7 @@ class UIDriver {
     // --- finding ---
     std::shared_ptr<UIView> find(const std::string& selector) const;
     std::vector<std::shared_ptr<UIView>> findAll(const std::string& selector) const;
-    // False with a reason for a selector that is not one of the five forms.
+    // False with a reason for a selector that is not one of the six forms.
     static bool isValidSelector(const std::string& selector, std::string* error = nullptr);
 
     // --- touches; each answers the view that took the touch (null when none did) ---

@@ -27,6 +27,12 @@ void UINavigationBar::setBackgroundImage(std::shared_ptr<UIImage> image, UIBarMe
     backgrounds_[metrics] = std::move(image);
 }
 
+bool UINavigationBar::isTranslucent() const {
+    if (translucent_) return *translucent_;
+    auto image = backgroundImageForBarMetrics(UIBarMetricsDefault);
+    return !image || !CGContext::imageIsOpaque(*image);
+}
+
 std::shared_ptr<UIImage> UINavigationBar::backgroundImageForBarMetrics(UIBarMetrics metrics) const {
     auto it = backgrounds_.find(metrics);
     return it == backgrounds_.end() ? nullptr : it->second;

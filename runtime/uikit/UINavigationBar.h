@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "runtime/uikit/UIButton.h"
 #include "runtime/uikit/UIImage.h"
@@ -31,7 +32,9 @@ class UINavigationBar : public UIView {
     void setTitleTextAttributes(const TitleTextAttributes& attributes);
     const UIColor& barTintColor() const { return barTint_; }
     void setBarTintColor(const UIColor& color) { barTint_ = color; }
-    bool isTranslucent() const { return translucent_; }
+    // As on the device: translucent unless told otherwise, but with a custom background image (and nothing
+    // set) only when the image has pixels that are not opaque.
+    bool isTranslucent() const;
     void setTranslucent(bool translucent) { translucent_ = translucent; }
 
     // Used by the navigation controller: the item on top, the one below it (null at the root) and what the
@@ -50,7 +53,7 @@ class UINavigationBar : public UIView {
     std::map<int, std::shared_ptr<UIImage>> backgrounds_;
     TitleTextAttributes titleAttributes_;
     UIColor barTint_ = UIColor::colorWithWhite(0.97, 1);
-    bool translucent_ = true;
+    std::optional<bool> translucent_;
     std::shared_ptr<UILabel> titleLabel_;
     std::shared_ptr<UIButton> backButton_;
     std::shared_ptr<UIView> titleView_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/uikit/UIApplication.h"
+#include "runtime/uikit/UIDevice.h"
 #include "runtime/uikit/UIScreen.h"
 
 namespace {
@@ -91,7 +92,10 @@ void UINavigationController::layoutContent() {
     double contentTop = barHidden_ ? 0 : top + UINavigationBar::height;
     auto current = topViewController();
     if (current && current->isViewLoaded()) {
-        if ((current->edgesForExtendedLayout() & UIRectEdgeTop) && bar->isTranslucent()) contentTop = 0;
+        // Only from version 7 on, and only under a translucent bar, does a view extend under it.
+        if ((current->edgesForExtendedLayout() & UIRectEdgeTop) && bar->isTranslucent() &&
+            UIDevice::currentDevice()->systemVersionFloat() >= 7.0f)
+            contentTop = 0;
         current->view()->setFrame(
             CGRectMake(0, contentTop, b.size.width, std::max(0.0, b.size.height - contentTop)));
     }

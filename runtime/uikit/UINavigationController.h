@@ -7,8 +7,9 @@
 #include "runtime/uikit/UIViewController.h"
 
 // A stack of child controllers with a bar on top; the top controller's view fills the rest (or the whole
-// view, under a translucent bar, when it extends its layout under the top edge). Pushing and popping swap
-// the views at once, so appearance follows the views; the bar shows the system back item below the root.
+// view, under a translucent bar from system version 7 on, when it extends its layout under the top edge).
+// Pushing and popping swap the views at once, so appearance follows the views; the bar shows the system back
+// item below the root.
 class UINavigationController : public UIViewController {
   public:
     UINavigationController() = default;

@@ -155,6 +155,7 @@ std::string UITextField::visibleText() const {
 bool UITextField::placeholderFits() const {
     if (placeholder_.empty() || !text_.empty()) return true;
     TextStyle style = style_;
+    style.font = placeholderFont();
     return TextLayout::fits(placeholder_, style, textRectForBounds(bounds()).size);
 }
 
@@ -172,7 +173,8 @@ void UITextField::drawRect(CGContext& context, const CGRect&) {
     CGRect r = textRectForBounds(b);
     if (text_.empty()) {
         TextStyle style = style_;
-        style.color = UIColor::colorWithWhite(0.7, 1);
+        style.color = placeholderColor();
+        style.font = placeholderFont();
         context.drawText(placeholder_, style, r, true);
     } else {
         TextStyle style = style_;

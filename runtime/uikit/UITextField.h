@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "runtime/uikit/TextLayout.h"
@@ -42,6 +43,12 @@ class UITextField : public UIControl {
     void setText(std::string text) { text_ = std::move(text); }
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string placeholder) { placeholder_ = std::move(placeholder); }
+    // The placeholder's colour and font (what an attributed placeholder sets): light grey in the field's
+    // font unless given.
+    UIColor placeholderColor() const { return placeholderColor_.value_or(UIColor::colorWithWhite(0.7, 1)); }
+    void setPlaceholderColor(const UIColor& color) { placeholderColor_ = color; }
+    UIFont placeholderFont() const { return placeholderFont_.value_or(style_.font); }
+    void setPlaceholderFont(const UIFont& font) { placeholderFont_ = font; }
     const UIFont& font() const { return style_.font; }
     void setFont(const UIFont& font) { style_.font = font; }
     const UIColor& textColor() const { return style_.color; }
@@ -114,6 +121,8 @@ class UITextField : public UIControl {
 
     std::string text_;
     std::string placeholder_;
+    std::optional<UIColor> placeholderColor_;
+    std::optional<UIFont> placeholderFont_;
     TextStyle style_;
     UITextBorderStyle borderStyle_ = UITextBorderStyleNone;
     std::shared_ptr<UIImage> background_;

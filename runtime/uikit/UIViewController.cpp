@@ -206,22 +206,21 @@ bool UIViewController::transitionFromViewController(const std::shared_ptr<UIView
 
 // --- presentation ---
 
+UIInterfaceOrientation UIViewController::orientationFor(UIInterfaceOrientation current) {
+    const unsigned mask = supportedInterfaceOrientations();
+    if (mask & (1u << current)) return current;
+    for (auto candidate : {UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeRight,
+                           UIInterfaceOrientationLandscapeLeft, UIInterfaceOrientationPortraitUpsideDown}) {
+        if (mask & (1u << candidate)) return candidate;
+    }
+    return current;
+}
+
 void UIViewController::layoutViewInWindow(const std::shared_ptr<UIWindow>& window) {
     if (!window) return;
     auto app = UIApplication::sharedApplication();
     const UIInterfaceOrientation current = app->statusBarOrientation();
-    const unsigned mask = supportedInterfaceOrientations();
-    UIInterfaceOrientation o = current;
-    if (!(mask & (1u << current))) {
-        for (auto candidate :
-             {UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeRight,
-              UIInterfaceOrientationLandscapeLeft, UIInterfaceOrientationPortraitUpsideDown}) {
-            if (mask & (1u << candidate)) {
-                o = candidate;
-                break;
-            }
-        }
-    }
+    const UIInterfaceOrientation o = orientationFor(current);
     // From version 8 on a window's coordinates follow the interface orientation; before, they are portrait.
     const UIInterfaceOrientation space =
         UIDevice::currentDevice()->systemVersionFloat() >= 8.0f ? current : UIInterfaceOrientationPortrait;
@@ -237,15 +236,50 @@ void UIViewController::layoutViewInWindow(const std::shared_ptr<UIWindow>& windo
     orientation_ = o;
 }
 
+std::shared_ptr<UIViewController> UIViewController::presentationContext() {
+    auto context = shared_from_this();
+    while (auto parent = context->parent_.lock()) context = parent;
+    return context;
+}
+
+std::shared_ptr<UIViewController> UIViewController::presentedViewController() const {
+    for (const UIViewController* c = this; c;) {
+        if (c->presented_) return c->presented_;
+        auto parent = c->parent_.lock();
+        c = parent.get();  // the parent holds its children, so it outlives this loop's step
+    }
+    return nullptr;
+}
+
+std::shared_ptr<UIViewController> UIViewController::presentingViewController() const {
+    for (const UIViewController* c = this; c;) {
+        if (auto presenter = c->presenting_.lock()) return presenter;
+        auto parent = c->parent_.lock();
+        c = parent.get();
+    }
+    return nullptr;
+}
+
 bool UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller,
                                              bool animated, std::function<void()> completion) {
-    if (!controller || presented_ || controller.get() == this || controller->presentingViewController()) {
+    if (auto context = presentationContext(); context.get() != this)
+        return context->presentViewController(controller, animated, std::move(completion));
+    if (!controller || presented_ || controller.get() == this || controller->presenting_.lock()) {
         return false;
     }
     presented_ = controller;
     controller->presenting_ = weak_from_this();
     const double duration = animated ? presentationDuration : 0;
     if (auto window = view()->window()) {
+        // Over the key window the interface turns to what the presented controller takes.
+        auto app = UIApplication::sharedApplication();
+        const UIInterfaceOrientation current = app->statusBarOrientation();
+        const UIInterfaceOrientation wanted = controller->orientationFor(current);
+        if (wanted != current && window->isKeyWindow()) {
+            controller->orientationBefore_ = current;
+            controller->orientationTurnedTo_ = wanted;
+            app->setStatusBarOrientation(wanted, animated);
+        }
         controller->layoutViewInWindow(window);
         const double saved = appearanceDelay();
         appearanceDelay() = duration;
@@ -261,8 +295,28 @@ bool UIViewController::presentViewController(const std::shared_ptr<UIViewControl
     return true;
 }
 
+UIViewController::OrientationTurn UIViewController::takeOrientationTurn(
+    const std::vector<std::shared_ptr<UIViewController>>& stack) {
+    // The lowest turn holds the orientation from before; the highest the one the status bar should show.
+    OrientationTurn turn{UIInterfaceOrientationUnknown, UIInterfaceOrientationUnknown};
+    for (const auto& c : stack) {
+        if (c->orientationTurnedTo_ == UIInterfaceOrientationUnknown) continue;
+        if (turn.before == UIInterfaceOrientationUnknown) turn.before = c->orientationBefore_;
+        turn.turnedTo = c->orientationTurnedTo_;
+        c->orientationBefore_ = c->orientationTurnedTo_ = UIInterfaceOrientationUnknown;
+    }
+    return turn;
+}
+
+void UIViewController::turnBack(const OrientationTurn& turn, bool animated) {
+    if (turn.before == UIInterfaceOrientationUnknown) return;
+    auto app = UIApplication::sharedApplication();
+    if (app->statusBarOrientation() == turn.turnedTo) app->setStatusBarOrientation(turn.before, animated);
+}
+
 void UIViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
-    std::shared_ptr<UIViewController> presenter = presented_ ? shared_from_this() : presenting_.lock();
+    auto context = presentationContext();
+    std::shared_ptr<UIViewController> presenter = context->presented_ ? context : context->presenting_.lock();
     std::weak_ptr<UIViewController> weakPresenter = presenter;
     auto finish = [weakPresenter, completion = std::move(completion)] {
         if (completion && weakPresenter.lock()) completion();
@@ -277,13 +331,19 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
     for (auto& c : stack) {
         c->presenting_.reset();
         c->presented_.reset();
+        // The keyboard goes down as the dismissal starts, in the orientation the leaving screens stand in.
+        if (c->isViewLoaded()) c->view()->endEditing(true);
     }
     presenter->presented_.reset();
     if (!animated) {
         for (auto& c : stack) {
             if (c->isViewLoaded()) c->view()->removeFromSuperview();
         }
-        later(0, finish);
+        // On a later pass, after the keyboard has gone down.
+        later(0, [turn = takeOrientationTurn(stack), finish] {
+            turnBack(turn, false);
+            finish();
+        });
         return;
     }
     // Animated: every controller on the way out hears "will" now, leaves and hears "did" at the end.
@@ -306,6 +366,7 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
         for (auto& weak : leaving) {
             if (auto c = weak.lock()) c->endAppearanceTransition();
         }
+        turnBack(takeOrientationTurn(stack), true);
         finish();
     });
 }

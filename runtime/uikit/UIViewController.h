@@ -86,23 +86,35 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
 
     // --- presentation ---
     // Modal presentation over this controller's window; one presented controller at a time (a second
-    // present is refused and returns false). Animated presentations take presentationDuration on the clock;
-    // the completion runs after that (on a later pass without animation). The presented view is laid out in
-    // the current interface orientation when the controller supports it, else in the first one it does
-    // (portrait first): it then stands turned in the window.
+    // present is refused and returns false). A child controller presents from its presenting context: the
+    // top of its parent chain (a screen inside a navigation controller presents on the navigation
+    // controller), so dismissing that context takes the presentation along. Animated presentations take
+    // presentationDuration on the clock; the completion runs after that (on a later pass without
+    // animation).
+    // Orientation: the presented view is laid out in the current interface orientation when the controller
+    // supports it, else in the first one it does (portrait first). When that happens over the key window
+    // the interface turns with it, as on the device: the status bar (and with it the screen's bounds from
+    // version 8 on, the keyboard and snapshots) takes the presented controller's orientation, and the
+    // orientation from before comes back when that controller is dismissed (unless the status bar was turned
+    // meanwhile). A controller presented over another window only stands turned in it.
     bool presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
                                std::function<void()> completion = {});
-    // Dismisses the controller this one presents, with everything presented on top of it; or, when it
-    // presents none, this one from its presenter.
+    // Dismisses the controller this one (or its presenting context) presents, with everything presented on
+    // top of it; or, when it presents none, this one (its context) from its presenter.
     void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
-    std::shared_ptr<UIViewController> presentedViewController() const { return presented_; }
-    std::shared_ptr<UIViewController> presentingViewController() const { return presenting_.lock(); }
+    // As on the device, a child answers for its presenting context: what the nearest ancestor presents, and
+    // who presents the nearest presented ancestor.
+    std::shared_ptr<UIViewController> presentedViewController() const;
+    std::shared_ptr<UIViewController> presentingViewController() const;
     static constexpr double presentationDuration = 0.3;
 
     // The orientation the view was last laid out in.
     UIInterfaceOrientation interfaceOrientation() const { return orientation_; }
     // Lays the view out to fill `window` in the orientation this controller takes (see presentation).
     void layoutViewInWindow(const std::shared_ptr<UIWindow>& window);
+    // The orientation this controller takes when the interface stands in `current`: that one when it is
+    // supported, else the first supported one (portrait first).
+    UIInterfaceOrientation orientationFor(UIInterfaceOrientation current);
 
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
     Appearance appearance() const { return appearance_; }
@@ -121,6 +133,15 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
     friend class UIView;
     void viewVisibilityChanged(bool visible);
     void adoptView();
+    // The top of the parent chain: where presentations of this controller go.
+    std::shared_ptr<UIViewController> presentationContext();
+    // When the controllers of `stack` leave, the interface orientation that one of them turned comes back
+    // (unless it was turned meanwhile): taken from them as they leave, turned back after they have gone.
+    struct OrientationTurn {
+        UIInterfaceOrientation before, turnedTo;
+    };
+    static OrientationTurn takeOrientationTurn(const std::vector<std::shared_ptr<UIViewController>>& stack);
+    static void turnBack(const OrientationTurn& turn, bool animated);
 
     std::shared_ptr<UIView> view_;
     std::string title_;
@@ -131,6 +152,10 @@ class UIViewController : public UIResponder, public std::enable_shared_from_this
     std::weak_ptr<UIViewController> parent_;
     std::shared_ptr<UIViewController> presented_;
     std::weak_ptr<UIViewController> presenting_;
+    // Set while this presented controller holds the interface in an orientation it turned it to: the one
+    // from before, and the one it set.
+    UIInterfaceOrientation orientationBefore_ = UIInterfaceOrientationUnknown;
+    UIInterfaceOrientation orientationTurnedTo_ = UIInterfaceOrientationUnknown;
     UIInterfaceOrientation orientation_ = UIInterfaceOrientationUnknown;
     Appearance appearance_ = Appearance::Disappeared;
     bool appearanceAnimated_ = false;

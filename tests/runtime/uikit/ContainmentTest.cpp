@@ -162,23 +162,114 @@ TEST_F(ContainmentTest, PresentAndDismissTakeAShortTimeOnTheClock) {
     EXPECT_EQ(modal->view()->superview(), nullptr);
 }
 
-TEST_F(ContainmentTest, APortraitScreenOverTheLandscapeGameIsLaidOutUpright) {
+TEST_F(ContainmentTest, APortraitScreenOverTheLandscapeGameTurnsTheInterfaceUntilItIsDismissed) {
+    struct Case {
+        const char* version;
+        CGSize screenWhilePortrait, screenAfter;
+    };
+    const Case cases[] = {
+        {"9.3", CGSizeMake(320, 568), CGSizeMake(568, 320)},
+        {"7.1", CGSizeMake(320, 568), CGSizeMake(320, 568)},  // screens read upright before 8
+    };
+    auto app = UIApplication::sharedApplication();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        UIDevice::currentDevice()->setSystemVersion(c.version);
+        window->setFrame(UIScreen::mainScreen()->bounds());
+        auto game = make("game");
+        game->mask = UIInterfaceOrientationMaskLandscape;
+        window->setRootViewController(game);
+        std::vector<int> turns;
+        auto observation = NSNotificationCenter::defaultCenter().observe(
+            UIApplicationDidChangeStatusBarOrientationNotification, {},
+            [&](const NSNotification&) { turns.push_back(app->statusBarOrientation()); });
+
+        auto portrait = make("portrait");
+        portrait->mask = UIInterfaceOrientationMaskPortrait;
+        ASSERT_TRUE(game->presentViewController(portrait, true));
+        EXPECT_EQ(turns, (std::vector<int>{UIInterfaceOrientationPortrait})) << "the interface follows it";
+        EXPECT_EQ(UIScreen::mainScreen()->bounds().size, c.screenWhilePortrait);
+        EXPECT_EQ(window->bounds().size, CGSizeMake(320, 568));
+        auto v = portrait->view();
+        EXPECT_EQ(portrait->interfaceOrientation(), UIInterfaceOrientationPortrait);
+        EXPECT_EQ(v->frame(), window->bounds());
+        EXPECT_EQ(v->convertPointToView(CGPointZero, nullptr), CGPointZero) << "upright, not turned";
+        EXPECT_EQ(game->view()->bounds().size, CGSizeMake(568, 320)) << "the game stays landscape beneath";
+        EXPECT_EQ(game->view()->frame(), window->bounds());
+
+        // What it presents in turn takes the portrait interface when it can.
+        auto any = make("any");
+        ASSERT_TRUE(portrait->presentViewController(any, false));
+        EXPECT_EQ(any->interfaceOrientation(), UIInterfaceOrientationPortrait);
+        EXPECT_EQ(any->view()->bounds().size, CGSizeMake(320, 568));
+
+        // Gone, the interface turns back when the dismissal ends, before its completion runs.
+        UIInterfaceOrientation atCompletion = UIInterfaceOrientationUnknown;
+        game->dismissViewControllerAnimated(true, [&] { atCompletion = app->statusBarOrientation(); });
+        driver.settle();
+        EXPECT_EQ(app->statusBarOrientation(), UIInterfaceOrientationPortrait) << "while it leaves";
+        driver.wait(UIViewController::presentationDuration);
+        EXPECT_EQ(atCompletion, UIInterfaceOrientationLandscapeRight);
+        EXPECT_EQ(turns,
+                  (std::vector<int>{UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeRight}));
+        EXPECT_EQ(UIScreen::mainScreen()->bounds().size, c.screenAfter);
+        EXPECT_EQ(game->view()->frame(), window->bounds());
+        EXPECT_EQ(game->view()->convertPointToView(CGPointZero, nullptr),
+                  std::string(c.version) == "9.3" ? CGPointZero : CGPointMake(320, 0));
+    }
+
+    // A turn made meanwhile (the player, a test) is left standing.
+    UIDevice::currentDevice()->setSystemVersion("9.3");
     auto portrait = make("portrait");
     portrait->mask = UIInterfaceOrientationMaskPortrait;
-    ASSERT_TRUE(root->presentViewController(portrait, false));
-    auto v = portrait->view();
-    EXPECT_EQ(portrait->interfaceOrientation(), UIInterfaceOrientationPortrait);
-    EXPECT_EQ(v->bounds().size, CGSizeMake(320, 568));
-    EXPECT_EQ(v->frame(), window->bounds()) << "turned to stand in the landscape window";
-    // Its top left corner is where a player turning the device upright sees it: the earpiece is at the left
-    // of a landscape-right window.
-    EXPECT_EQ(v->convertPointToView(CGPointZero, nullptr), CGPointMake(0, 320));
+    ASSERT_TRUE(window->rootViewController()->presentViewController(portrait, false));
+    driver.rotate(UIInterfaceOrientationPortraitUpsideDown);
+    window->rootViewController()->dismissViewControllerAnimated(false);
+    EXPECT_EQ(app->statusBarOrientation(), UIInterfaceOrientationPortraitUpsideDown);
+}
 
-    // A landscape-capable screen stays as it is.
-    auto any = make("any");
-    portrait->presentViewController(any, false);
-    EXPECT_EQ(any->view()->bounds().size, CGSizeMake(568, 320));
-    EXPECT_EQ(any->interfaceOrientation(), UIInterfaceOrientationLandscapeRight);
+TEST_F(ContainmentTest, AChildPresentsFromItsContextAndLeavesWithIt) {
+    // A card screen inside the presented navigation controller presents the bank's plugin.
+    auto nav = std::make_shared<UINavigationController>();
+    auto way = make("way"), plugin = make("plugin");
+    nav->initWithRootViewController(way);
+    ASSERT_TRUE(root->presentViewController(nav, false));
+    driver.settle();
+    events.clear();
+
+    ASSERT_TRUE(way->presentViewController(plugin, true));
+    EXPECT_EQ(plugin->presentingViewController(), nav) << "the presenting context, not the child";
+    EXPECT_EQ(nav->presentedViewController(), plugin);
+    EXPECT_EQ(way->presentedViewController(), plugin) << "a child answers for its context";
+    EXPECT_EQ(way->presentingViewController(), root);
+    EXPECT_EQ(plugin->view()->superview(), window);
+    EXPECT_FALSE(way->presentViewController(make("second"), false)) << "one at a time, also from a child";
+    driver.wait(UIViewController::presentationDuration);
+
+    // Closing the whole front end from its presenter takes the plugin along.
+    root->dismissViewControllerAnimated(true);
+    events.clear();
+    driver.wait(UIViewController::presentationDuration);
+    EXPECT_EQ(events, (Events{"way.didDisappear", "plugin.didDisappear"}));
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    EXPECT_EQ(plugin->presentingViewController(), nullptr);
+    EXPECT_EQ(plugin->view()->superview(), nullptr);
+    EXPECT_EQ(nav->view()->superview(), nullptr);
+    EXPECT_EQ(window->subviews().size(), 1u) << driver.dump();
+
+    // A screen inside dismissing itself: with the plugin up the plugin alone goes, as on the device; then
+    // the navigation controller it stands in.
+    ASSERT_TRUE(root->presentViewController(nav, false));
+    ASSERT_TRUE(way->presentViewController(plugin, false));
+    way->dismissViewControllerAnimated(false);
+    driver.settle();
+    EXPECT_EQ(plugin->view()->superview(), nullptr);
+    EXPECT_EQ(nav->view()->superview(), window);
+    way->dismissViewControllerAnimated(false);
+    driver.settle();
+    EXPECT_EQ(nav->view()->superview(), nullptr);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
 TEST_F(ContainmentTest, BeforeVersionEightTheLandscapeRootTurnsInAPortraitWindow) {

@@ -49,9 +49,18 @@ TEST_F(DriverTest, FindsShownViewsBySelector) {
         std::shared_ptr<UIView> expected;
     };
     const Case cases[] = {
-        {"tag=3", login},           {"name=loginButton", login}, {"class=UITextField", field},
+        {"tag=3", login},
+        {"name=loginButton", login},
+        {"class=UITextField", field},
         {"text=快速登录", login},  // the hidden label with the same text is not shown
-        {"text=请输入帐号", field}, {"label=Back", back},        {"name=nothing", nullptr},
+        {"text=请输入帐号", field},
+        {"label=Back", back},
+        {"name=nothing", nullptr},
+        {"text=快速", nullptr},  // the whole text, unless asked for a part
+        {"text~=速登", login},
+        {"text~=帐号", field},
+        {"text~=", nullptr},
+        {"text~=快速登录吧", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.selector);
@@ -62,6 +71,7 @@ TEST_F(DriverTest, FindsShownViewsBySelector) {
     EXPECT_FALSE(UIDriver::isValidSelector("colour=red", &error));
     EXPECT_FALSE(UIDriver::isValidSelector("tag=x", &error));
     EXPECT_FALSE(UIDriver::isValidSelector("loginButton", &error));
+    EXPECT_FALSE(UIDriver::isValidSelector("name~=login", &error)) << "only text has a part form";
     EXPECT_FALSE(error.empty());
 }
 
@@ -101,6 +111,8 @@ TEST_F(DriverTest, ScriptsRunStepByStepAndNameTheFailedStep) {
          "step 1 (expect-none class=UIButton): a shown view matches class=UIButton", 0},
         {"wait-for name=later 0.1",
          "step 1 (wait-for name=later 0.1): no shown view matched name=later in time", 0},
+        {"expect text~=登录\ntap text~=速登\nexpect text~=验证码",
+         "step 3 (expect text~=验证码): no shown view matches text~=验证码", 1},
     };
     for (const auto& c : cases) {
         taps = 0;

@@ -5,11 +5,13 @@
 #include <fstream>
 #include <string>
 
+#include "runtime/foundation/NSNotificationCenter.h"
 #include "runtime/uikit/UIButton.h"
 #include "runtime/uikit/UIImageView.h"
 #include "runtime/uikit/UIKeyboard.h"
 #include "runtime/uikit/UILabel.h"
 #include "runtime/uikit/UILayoutCheck.h"
+#include "runtime/uikit/UINavigationController.h"
 #include "runtime/uikit/UIStringDrawing.h"
 #include "runtime/uikit/UITextField.h"
 #include "tests/support/TempDir.h"
@@ -188,23 +190,59 @@ TEST_F(SnapshotTest, AnimationsDrawAsPresentedAndTheScreenHasItsBars) {
     expectColour(shot.colorAt({2, 318}), UIColor(0.82, 0.84, 0.86, 1), "the keyboard area");
 }
 
-TEST_F(SnapshotTest, PortraitScreensCanBeDrawnUprightOnTheirOwn) {
+TEST_F(SnapshotTest, APresentedPortraitScreenIsDrawnUprightWithItsKeyboardAtItsBottom) {
     struct Portrait : UIViewController {
         unsigned supportedInterfaceOrientations() override { return UIInterfaceOrientationMaskPortrait; }
     };
-    auto screen = std::make_shared<Portrait>();
-    screen->view()->setBackgroundColor(UIColor::whiteColor());
-    auto top = std::make_shared<UIView>(CGRectMake(0, 0, 320, 44));
-    top->setBackgroundColor(UIColor::blueColor());
-    screen->view()->addSubview(top);
-    root->presentViewController(screen, false);
-    UISnapshot upright = UISnapshot::ofView(screen->view());
-    EXPECT_EQ(upright.pixelWidth(), 640);
-    EXPECT_EQ(upright.pixelHeight(), 1136);
-    expectColour(upright.colorAt({160, 20}), UIColor::blueColor(), "the bar on top");
-    UISnapshot sideways = snapshotScreen();
-    expectColour(sideways.colorAt({20, 160}), UIColor::blueColor(),
-                 "in the landscape screen the bar runs down the left");
+    for (const char* version : {"9.3", "7.1"}) {
+        SCOPED_TRACE(version);
+        UIDevice::currentDevice()->setSystemVersion(version);
+        window->setFrame(UIScreen::mainScreen()->bounds());
+        auto screen = std::make_shared<Portrait>();
+        screen->view()->setBackgroundColor(UIColor::whiteColor());
+        auto top = std::make_shared<UIView>(CGRectMake(0, 0, 320, 44));
+        top->setBackgroundColor(UIColor::blueColor());
+        screen->view()->addSubview(top);
+        auto field = std::make_shared<UITextField>(CGRectMake(20, 300, 280, 30));
+        field->setBackgroundColor(UIColor::redColor());
+        screen->view()->addSubview(field);
+        root->presentViewController(screen, false);
+        CGRect end, hideBegin;
+        std::vector<std::string> announced;
+        auto shows = NSNotificationCenter::defaultCenter().observe(
+            UIKeyboardWillShowNotification, {}, [&](const NSNotification& n) {
+                announced.push_back("show");
+                end = UIKeyboard::frameFromUserInfo(n.userInfo, UIKeyboardFrameEndUserInfoKey);
+            });
+        auto hides = NSNotificationCenter::defaultCenter().observe(
+            UIKeyboardWillHideNotification, {}, [&](const NSNotification& n) {
+                announced.push_back("hide");
+                hideBegin = UIKeyboard::frameFromUserInfo(n.userInfo, UIKeyboardFrameBeginUserInfoKey);
+            });
+        driver.tap(field);
+        EXPECT_EQ(end, CGRectMake(0, 352, 320, 216)) << "a portrait keyboard in upright screen points";
+        EXPECT_EQ(UIApplication::sharedApplication()->statusBarOrientation(), UIInterfaceOrientationPortrait);
+        UISnapshot shot = snapshotScreen(std::string(".") + version);
+        EXPECT_EQ(shot.pixelWidth(), 640);
+        EXPECT_EQ(shot.pixelHeight(), 1136);
+        expectColour(shot.colorAt({160, 20}), UIColor::blueColor(), "the bar on top");
+        expectColour(shot.colorAt({30, 315}), UIColor::redColor(), "the field above the keyboard");
+        expectColour(shot.colorAt({10, 400}), UIColor(0.82, 0.84, 0.86, 1), "the keyboard across the bottom");
+        expectColour(shot.colorAt({10, 340}), UIColor::whiteColor(), "nothing else of the keyboard");
+        // Drawn alone it is the same picture.
+        expectColour(UISnapshot::ofView(screen->view()).colorAt({160, 20}), UIColor::blueColor(), "alone");
+        // Dismissed while editing: the keyboard goes down from the portrait bottom, and the interface turns
+        // back without announcing it again.
+        announced.clear();
+        const bool animated = std::string(version) == "9.3";
+        root->dismissViewControllerAnimated(animated);
+        driver.wait(1);
+        EXPECT_EQ(announced, (std::vector<std::string>{"hide"}));
+        EXPECT_EQ(hideBegin, CGRectMake(0, 352, 320, 216));
+        EXPECT_FALSE(UIKeyboard::shared().isVisible());
+        EXPECT_EQ(UIApplication::sharedApplication()->statusBarOrientation(),
+                  UIInterfaceOrientationLandscapeRight);
+    }
 }
 
 TEST_F(SnapshotTest, WritesAValidPng) {
@@ -252,3 +290,197 @@ TEST_F(SnapshotTest, TheLayoutCheckFindsCutOffTextAndControlsOffScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PNG of one colour, with alpha.
+std::string plainPng(int width, int height, double r, double g, double b, double a) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgba(cr, r, g, b, a);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    std::string bytes;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes);
+    cairo_surface_destroy(s);
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(SnapshotTest, ScreensExtendUnderTheBarOnlyFromVersionSevenAndOnlyUnderATranslucentOne) {
+    struct PortraitNavigation : UINavigationController {
+        unsigned supportedInterfaceOrientations() override { return UIInterfaceOrientationMaskPortrait; }
+    };
+    enum class Background { None, Opaque, HalfClear };
+    struct Case {
+        const char* version;
+        Background background;
+        int translucent;  // -1 unset
+        unsigned edges;
+        double top;
+    };
+    const Case cases[] = {
+        {"9.3", Background::None, -1, UIRectEdgeAll, 0},
+        {"9.3", Background::Opaque, -1, UIRectEdgeAll, 44},
+        {"9.3", Background::HalfClear, -1, UIRectEdgeAll, 0},
+        {"9.3", Background::Opaque, 1, UIRectEdgeAll, 0},
+        {"9.3", Background::None, 0, UIRectEdgeAll, 44},
+        {"9.3", Background::None, -1, UIRectEdgeNone, 44},
+        {"7.1", Background::None, -1, UIRectEdgeAll, 0},
+        {"6.1", Background::None, -1, UIRectEdgeAll, 44},
+        {"5.1", Background::HalfClear, -1, UIRectEdgeAll, 44},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " background " +
+                     std::to_string(static_cast<int>(c.background)) + " translucent " +
+                     std::to_string(c.translucent) + " edges " + std::to_string(c.edges));
+        UIDevice::currentDevice()->setSystemVersion(c.version);
+        window->setFrame(UIScreen::mainScreen()->bounds());
+        auto screen = std::make_shared<UIViewController>();
+        screen->setEdgesForExtendedLayout(c.edges);
+        screen->view()->setBackgroundColor(UIColor::whiteColor());
+        auto avatar = std::make_shared<UIView>(CGRectMake(16, 10, 60, 60));
+        avatar->setBackgroundColor(UIColor::redColor());
+        screen->view()->addSubview(avatar);
+        auto nav = std::make_shared<PortraitNavigation>();
+        nav->initWithRootViewController(screen);
+        if (c.background == Background::Opaque)
+            nav->navigationBar()->setBackgroundImage(UIImage::imageWithData(plainPng(320, 45, 0, 0.6, 0, 1)));
+        if (c.background == Background::HalfClear)
+            nav->navigationBar()->setBackgroundImage(
+                UIImage::imageWithData(plainPng(320, 45, 0, 0.6, 0, 0.5)));
+        if (c.translucent >= 0) nav->navigationBar()->setTranslucent(c.translucent == 1);
+        ASSERT_TRUE(root->presentViewController(nav, false));
+        driver.settle();
+        EXPECT_EQ(screen->view()->frame(), CGRectMake(0, c.top, 320, 568 - c.top));
+        if (c.background == Background::Opaque && c.top == 44) {
+            UISnapshot shot = snapshotScreen();
+            expectColour(shot.colorAt({160, 20}), UIColor(0, 0.6, 0, 1), "the bar's image");
+            expectColour(shot.colorAt({46, 60}), UIColor::redColor(), "the avatar below the bar");
+        }
+        root->dismissViewControllerAnimated(false);
+        driver.settle();
+    }
+}
+
+TEST_F(SnapshotTest, AButtonsImageViewTurnsTheImageAlone) {
+    auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+    button->setFrame(CGRectMake(100, 100, 38, 38));
+    button->setBackgroundColor(UIColor::whiteColor());
+    button->setImage(UIImage::imageWithData(stripPng({0xFF0000, 0x0000FF}, 10)));  // red | blue, 20 x 10
+    auto green = UIImage::imageWithData(stripPng({0x00FF00, 0x00FF00}, 10));
+    button->setImage(green, UIControlStateHighlighted);
+    int taps = 0;
+    button->addAction([&](UIControl&) { ++taps; }, UIControlEventTouchUpInside);
+    content()->addSubview(button);
+
+    UISnapshot before = snapshotScreen(".upright");
+    expectColour(before.colorAt({112, 119}), UIColor::redColor(), "upright: red on the left");
+    expectColour(before.colorAt({126, 119}), UIColor::blueColor(), "upright: blue on the right");
+
+    auto imageView = button->imageView();
+    ASSERT_EQ(imageView, button->imageView()) << "one image view";
+    imageView->setTransform(CGAffineTransformMakeRotation(-3.14));
+    UISnapshot turned = snapshotScreen(".turned");
+    expectColour(turned.colorAt({112, 119}), UIColor::blueColor(), "turned: blue on the left");
+    expectColour(turned.colorAt({126, 119}), UIColor::redColor(), "turned: red on the right");
+    expectColour(turned.colorAt({119, 104}), UIColor::whiteColor(), "the button itself stays put");
+    EXPECT_EQ(button->frame(), CGRectMake(100, 100, 38, 38));
+
+    // The image view follows the state and leaves the touches to the button.
+    button->setHighlighted(true);
+    driver.settle();
+    EXPECT_EQ(imageView->image(), green);
+    expectColour(snapshotScreen(".highlighted").colorAt({112, 119}), UIColor::greenColor(), "highlighted");
+    button->setHighlighted(false);
+    EXPECT_EQ(driver.tap(button), button);
+    EXPECT_EQ(taps, 1);
+    driver.settle();
+    EXPECT_NE(imageView->image(), green);
+}
+
+TEST_F(SnapshotTest, ACarriageReturnAndLineFeedIsOneLineBreak) {
+    // The verification-code button's countdown overlay: system 14, any number of lines, centred, by
+    // character, over a 103 x 35 button.
+    auto countLabel = [](const std::string& text) {
+        auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 103, 35));
+        label->setFont(UIFont::systemFontOfSize(14));
+        label->setNumberOfLines(0);
+        label->setTextAlignment(NSTextAlignmentCenter);
+        label->setLineBreakMode(NSLineBreakByCharWrapping);
+        label->setText(text);
+        return label;
+    };
+    auto crlf = countLabel("获取验证码\r\n(60)"), lf = countLabel("获取验证码\n(60)");
+    const UIFont font = UIFont::systemFontOfSize(14);
+    EXPECT_EQ(crlf->sizeThatFits(CGSizeMake(103, 0)), lf->sizeThatFits(CGSizeMake(103, 0)));
+    EXPECT_NEAR(crlf->sizeThatFits(CGSizeMake(103, 0)).height, 2 * font.lineHeight(), 1) << "two lines";
+    EXPECT_EQ(sizeWithFont("获取验证码\r\n(60)", font), sizeWithFont("获取验证码\n(60)", font));
+    EXPECT_TRUE(crlf->textFits()) << "both lines fit the button";
+
+    // Drawn alike, pixel for pixel.
+    auto samePicture = [](const std::shared_ptr<UIView>& a, const std::shared_ptr<UIView>& b) {
+        UISnapshot pa = UISnapshot::ofView(a), pb = UISnapshot::ofView(b);
+        if (pa.pixelWidth() != pb.pixelWidth() || pa.pixelHeight() != pb.pixelHeight()) return false;
+        for (double y = 0; y < a->bounds().size.height; y += 0.5)
+            for (double x = 0; x < a->bounds().size.width; x += 0.5)
+                if (pa.colorAt({x, y}).hexText() != pb.colorAt({x, y}).hexText()) return false;
+        return true;
+    };
+    EXPECT_TRUE(samePicture(crlf, lf));
+    crlf->setFrame(CGRectMake(20, 20, 103, 35));
+    content()->addSubview(crlf);
+    snapshotScreen();
+
+    // A button title breaks there too once its label takes more than one line.
+    auto button = [](const std::string& title) {
+        auto b = UIButton::buttonWithType(UIButtonTypeCustom);
+        b->setFrame(CGRectMake(0, 0, 103, 35));
+        b->setBackgroundColor(UIColor::grayColor());
+        b->titleLabel().setFont(UIFont::systemFontOfSize(14));
+        b->titleLabel().setNumberOfLines(0);
+        b->setTitle(title);
+        return b;
+    };
+    auto b1 = button("获取验证码\r\n(60)"), b2 = button("获取验证码\n(60)");
+    EXPECT_EQ(b1->sizeThatFits(CGSizeZero), b2->sizeThatFits(CGSizeZero));
+    EXPECT_NEAR(b1->sizeThatFits(CGSizeZero).height, 2 * font.lineHeight(), 1);
+    EXPECT_TRUE(samePicture(b1, b2));
+}
+
+TEST_F(SnapshotTest, PlaceholdersTakeTheirOwnColourAndFont) {
+    auto field = std::make_shared<UITextField>(CGRectMake(20, 20, 150, 30));
+    field->setPlaceholder("请输入金额");
+    field->setFont(UIFont::systemFontOfSize(14));
+    content()->addSubview(field);
+    auto reddest = [&] {
+        UISnapshot shot = UISnapshot::ofView(field);
+        double best = 0;
+        for (double y = 0; y < 30; y += 0.5)
+            for (double x = 0; x < 150; x += 0.5) {
+                UIColor c = shot.colorAt({x, y});
+                best = std::max(best, c.red() - c.green());
+            }
+        return best;
+    };
+    EXPECT_LT(reddest(), 0.1) << "light grey by default";
+    EXPECT_TRUE(field->placeholderFits());
+
+    field->setPlaceholderColor(UIColor::redColor());
+    EXPECT_GT(reddest(), 0.8);
+    EXPECT_EQ(field->placeholderFont().pointSize(), 14) << "the field's font until given one";
+    field->setPlaceholderFont(UIFont::systemFontOfSize(18));
+    snapshotScreen();
+    EXPECT_TRUE(field->placeholderFits());
+    field->setPlaceholderFont(UIFont::systemFontOfSize(40));
+    EXPECT_FALSE(field->placeholderFits()) << "measured in its own font";
+    field->setText("50");
+    EXPECT_TRUE(field->placeholderFits()) << "no placeholder shows over a text";
+}
