@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include "sources/AsynDownload_luabinding.h"
+#include "sources/CCWebView_luabinding.h"
 #include "sources/DownloadMgr_luabinding.h"
 #include "sources/JudgeSpecialChars_luabinding.h"
 #include "sources/MsgEncodeHelper_luabinding.h"
@@ -37,6 +38,7 @@ const Opener kModules[] = {
     luaopen_MsgEncodeHelper_luabinding,
     luaopen_QzTime_luabinding,
     luaopen_QzEditBoxCpp_luabinding,
+    luaopen_CCWebView_luabinding,
     luaopen_TcpHelper_luabinding,
     luaopen_QzNotificationManager_luabinding,
     luaopen_JudgeSpecialChars_luabinding,
