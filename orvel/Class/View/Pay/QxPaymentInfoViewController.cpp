@@ -53,13 +53,6 @@ UIColor rgb(int r, int g, int b) {
     return UIColor(r / 255.0, g / 255.0, b / 255.0, 1);
 }
 
-UIColor hex(unsigned value) {
-    return rgb((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
-}
-
-std::shared_ptr<UIImage> bundleImage(const char* name) {
-    return UIImage::imageNamed(std::string("Qqq_Image.bundle/") + name);
-}
 
 std::string format(const char* pattern, const std::string& value) {
     const int n = std::snprintf(nullptr, 0, pattern, value.c_str());
@@ -117,14 +110,14 @@ void QxPaymentInfoViewController::viewDidLoad() {
 
     avatarView_ = std::make_shared<UIImageView>(CGRectMake(16, 10, 60, 60));
     avatarView_->setName("avatarImageView");
-    avatarView_->setImage(bundleImage("qqq_user"));
+    avatarView_->setImage(PublicKit::setLocaImage("qqq_user"));
     avatarView_->setClipsToBounds(true);
     root->addSubview(avatarView_);
 
     greetingLabel_ = std::make_shared<UILabel>(CGRectMake(92, 18, 200, 20));
     greetingLabel_->setName("greetingLabel");
     greetingLabel_->setFont(UIFont::systemFontOfSize(15));
-    greetingLabel_->setTextColor(hex(0x787C7F));
+    greetingLabel_->setTextColor(PublicKit::colorWithHexValue(0x787C7F, 1));
     greetingLabel_->setBackgroundColor(UIColor::clearColor());
     const std::string name = KUser::shareInstance()->name();
     if (customId)
@@ -138,7 +131,7 @@ void QxPaymentInfoViewController::viewDidLoad() {
     amountLabel_ = std::make_shared<UILabel>(CGRectMake(92, 43, 200, 20));
     amountLabel_->setName("amountLabel");
     amountLabel_->setFont(UIFont::systemFontOfSize(15));
-    amountLabel_->setTextColor(hex(0x787C7F));
+    amountLabel_->setTextColor(PublicKit::colorWithHexValue(0x787C7F, 1));
     amountLabel_->setBackgroundColor(UIColor::clearColor());
     root->addSubview(amountLabel_);
 
@@ -200,9 +193,9 @@ void QxPaymentInfoViewController::viewDidLoad() {
     confirmButton_->setTitle("确 定");
     confirmButton_->setTitleColor(UIColor::whiteColor());
     confirmButton_->titleLabel().setFont(UIFont::systemFontOfSize(16));
-    if (auto off = bundleImage("qqq_ok_btn_off"))
+    if (auto off = PublicKit::setLocaImage("qqq_ok_btn_off"))
         confirmButton_->setBackgroundImage(off->stretchableImageWithLeftCapWidth(7, 7), UIControlStateNormal);
-    if (auto on = bundleImage("qqq_ok_btn_on"))
+    if (auto on = PublicKit::setLocaImage("qqq_ok_btn_on"))
         confirmButton_->setBackgroundImage(on->stretchableImageWithLeftCapWidth(7, 7), UIControlStateHighlighted);
     confirmButton_->addTarget(self, &QxPaymentInfoViewController::confirmButtonClicked,
                               UIControlEventTouchUpInside);
