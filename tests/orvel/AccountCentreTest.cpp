@@ -510,4 +510,28 @@ TEST_F(AccountCentreTest, SnapshotOfTheNoDataPage) {
     expectLayoutClean();
 }
 
+TEST_F(AccountCentreTest, SnapshotOfAPageWhileItLoadsAndAfter) {
+    drawImages();
+    configure({{"账户", ""}, {"礼包", ""}, {"攻略", ""}, {"论坛", ""}, {"客服", ""}, {"活动", "#"}});
+    peer.addResponse("/guide/", HttpResponse{200, {}, html("guide", "next.html"), HttpResponse::Delivery::StallUntilRelease});
+    centre = std::make_shared<QxAccountMainViewController>();
+    centre->setMenuIndex(2);
+    nav = std::make_shared<QxNavigationViewController>();
+    nav->initWithRootViewController(centre);
+    ASSERT_TRUE(root->presentViewController(nav, true));
+    ASSERT_TRUE(peer.waitForStalled(1, std::chrono::seconds(5)));
+    driver.wait(0.5);
+    snapshotScreen("-loading");
+    ASSERT_TRUE(QzProgressDisplay::displayForView(centre->webPageView()->view()));
+    EXPECT_EQ(QzProgressDisplay::displayForView(centre->webPageView()->view())->labelText(), "正在努力加载...");
+    peer.release();
+    ASSERT_TRUE(idle());
+    driver.wait(0.5);
+    snapshotScreen();
+    EXPECT_TRUE(QzProgressDisplay::allDisplaysForView(centre->webPageView()->view()).empty());
+    const CGRect page = web()->convertRectToView(web()->bounds(), nullptr);
+    EXPECT_LE(page.origin.y + page.size.height, window->bounds().size.height) << driver.dump();
+    expectLayoutClean();
+}
+
 }  // namespace

@@ -38,6 +38,9 @@ void QxWebViewController::viewDidLoad() {
 void QxWebViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
     attachBackButton();  // the view may have loaded before the tab was in a navigation controller
+    // Made at view load from the screen's height less the bar and the strip, the page would reach past the
+    // screen by the status bar; the container has given the tab its frame below the strip by now.
+    if (webView_) webView_->setFrame(view()->bounds());
 }
 
 void QxWebViewController::attachBackButton() {
