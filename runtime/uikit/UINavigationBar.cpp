@@ -72,7 +72,8 @@ void UINavigationBar::showItems(const std::shared_ptr<UINavigationItem>& top,
     if (auto shown = shownItem_.lock(); shown && shown != top) shown->setTitleChangedHandler({});
     shownItem_ = top;
     if (top) {
-        std::weak_ptr<UINavigationBar> weakBar = std::static_pointer_cast<UINavigationBar>(weak_from_this().lock());
+        std::weak_ptr<UINavigationBar> weakBar =
+            std::static_pointer_cast<UINavigationBar>(weak_from_this().lock());
         std::weak_ptr<UINavigationItem> weakItem = top;
         top->setTitleChangedHandler([weakBar, weakItem] {
             auto bar = weakBar.lock();

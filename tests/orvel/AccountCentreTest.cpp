@@ -1,7 +1,7 @@
 // The account centre as the floating button opens it: a QxNavigationViewController presented on the root,
-// its tabs from a real initialisation answer, its pages from the loopback HTTP and API peers. Page requests per
-// tab kind, opening on an entry and coming back from a pushed screen, tab changes and transitions, the back
-// button over the page history, failures and refused schemes, and portrait snapshots.
+// its tabs from a real initialisation answer, its pages from the loopback HTTP and API peers. Page requests
+// per tab kind, opening on an entry and coming back from a pushed screen, tab changes and transitions, the
+// back button over the page history, failures and refused schemes, and portrait snapshots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,8 +41,10 @@ class AccountCentreTest : public qz::test::FacadeTest {
     void SetUp() override {
         FacadeTest::SetUp();
         ASIdentifierManager::sharedManager().setAdvertisingIdentifier(kAdvertisingId);
-        const HttpResponse page{200, {{"Content-Type", "text/html; charset=utf-8"}}, html("page", "next.html")};
-        for (const char* path : {"/bbs/index.php", "/guide/", "/bbs/next.html", "/guide/next.html", "/free/next.html"})
+        const HttpResponse page{
+            200, {{"Content-Type", "text/html; charset=utf-8"}}, html("page", "next.html")};
+        for (const char* path :
+             {"/bbs/index.php", "/guide/", "/bbs/next.html", "/guide/next.html", "/free/next.html"})
             peer.addResponse(path, page);
         peer.addResponse("/free/" + qz::url::escapeComponent("活动") + ".html", page);
         auto user = KUser::shareInstance();
@@ -65,7 +67,7 @@ class AccountCentreTest : public qz::test::FacadeTest {
     std::string freePage() const { return peer.url("/free/活动.html?q=一 二"); }
 
     std::vector<Entry> standardMenu() const {
-        return {{"账户", "account"}, {"礼包", "libao"}, {"攻略", "gonglue"}, {"论坛", "bbs"},
+        return {{"账户", "account"}, {"礼包", "libao"},    {"攻略", "gonglue"}, {"论坛", "bbs"},
                 {"客服", "service"}, {"活动", freePage()}, {"敬请期待", "#"}};
     }
 
@@ -97,7 +99,8 @@ class AccountCentreTest : public qz::test::FacadeTest {
         nav = std::make_shared<QxNavigationViewController>();
         nav->initWithRootViewController(centre);
         ASSERT_TRUE(root->presentViewController(nav, true));
-        ASSERT_TRUE(driver.waitFor([&] { return centre->appearance() == UIViewController::Appearance::Appeared; }));
+        ASSERT_TRUE(
+            driver.waitFor([&] { return centre->appearance() == UIViewController::Appearance::Appeared; }));
         ASSERT_TRUE(idle());
     }
 
@@ -129,7 +132,8 @@ class AccountCentreTest : public qz::test::FacadeTest {
     // Counted clicks of an event name (0 when none).
     int clicks(const std::string& name) const {
         for (const auto& e : data->hitReportArray())
-            if (e["name"].asString() == name) return e["acc"].isString() ? std::stoi(e["acc"].asString()) : e["acc"].asInt();
+            if (e["name"].asString() == name)
+                return e["acc"].isString() ? std::stoi(e["acc"].asString()) : e["acc"].asInt();
         return 0;
     }
 
@@ -149,16 +153,18 @@ class AccountCentreTest : public qz::test::FacadeTest {
     // The five images of the centre, as the demo bundle has them, beside the bar's.
     void drawImages() {
         drawBarImages();
-        const std::vector<std::vector<std::string>> images = {{"qqq_tab_line_gray", "320", "1", "DCDCDC", " "},
-                                                              {"qqq_tab_line", "80", "2", "D5714A", " "},
-                                                              {"qqq_user", "39", "39", "8FB8E8", "头像"},
-                                                              {"qqq_icon_lock", "22", "22", "F0A040", " "},
-                                                              {"qqq_icon_phone", "22", "22", "50B070", " "}};
+        const std::vector<std::vector<std::string>> images = {
+            {"qqq_tab_line_gray", "320", "1", "DCDCDC", " "},
+            {"qqq_tab_line", "80", "2", "D5714A", " "},
+            {"qqq_user", "39", "39", "8FB8E8", "头像"},
+            {"qqq_icon_lock", "22", "22", "F0A040", " "},
+            {"qqq_icon_phone", "22", "22", "50B070", " "}};
         for (const auto& i : images) {
-            auto made = qz::test::runProcess(qz::test::buildProgram("tools/qzplaceholder"),
-                                             {"--both", "--color", i[3],
-                                              bundle.file("app/Qqq_Image.bundle/" + i[0] + ".png"), i[1], i[2], i[4]},
-                                             30);
+            auto made =
+                qz::test::runProcess(qz::test::buildProgram("tools/qzplaceholder"),
+                                     {"--both", "--color", i[3],
+                                      bundle.file("app/Qqq_Image.bundle/" + i[0] + ".png"), i[1], i[2], i[4]},
+                                     30);
             ASSERT_EQ(made.exitCode, 0) << made.output;
         }
     }
@@ -184,9 +190,11 @@ TEST_F(AccountCentreTest, EachKindRequestsItsPage) {
     EXPECT_EQ(forum[0].path, "/bbs/index.php");
     auto got = names(forum[0]);
     ASSERT_EQ(got.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 3), (std::vector<std::string>{"mod", "sdk", "version"}));
+    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 3),
+              (std::vector<std::string>{"mod", "sdk", "version"}));
     std::sort(got.begin() + 3, got.end());
-    EXPECT_EQ(std::vector<std::string>(got.begin() + 3, got.end()), (std::vector<std::string>{"k", "s", "u"}));
+    EXPECT_EQ(std::vector<std::string>(got.begin() + 3, got.end()),
+              (std::vector<std::string>{"k", "s", "u"}));
     EXPECT_EQ(forum[0].queryValue("sdk"), "i");
     EXPECT_EQ(forum[0].queryValue("version"), "2.4");
     EXPECT_EQ(forum[0].queryValue("s"), s);
@@ -194,7 +202,9 @@ TEST_F(AccountCentreTest, EachKindRequestsItsPage) {
     EXPECT_EQ(qz::test::peercrypto::decryptHex(forum[0].queryValue("k"), s), "ch01|1001");
     EXPECT_EQ(centre->title(), "游戏论坛");
     EXPECT_EQ(nav->navigationBar()->titleLabel()->text(), "游戏论坛");
-    EXPECT_EQ(centre->webPageView()->webPageString().rfind(peer.url("/bbs/index.php?mod=forum&sdk=i&version=2.4&"), 0), 0u);
+    EXPECT_EQ(centre->webPageView()->webPageString().rfind(
+                  peer.url("/bbs/index.php?mod=forum&sdk=i&version=2.4&"), 0),
+              0u);
 
     // Strategy: bare, "?" first.
     tapTab("攻略");
@@ -362,7 +372,8 @@ TEST_F(AccountCentreTest, TabChangesAndTransitions) {
     EXPECT_EQ(centre->currentViewController(), centre->webPageView());
     EXPECT_EQ(pageRequests("/bbs/").size(), 1u);
     driver.wait(0.3);
-    EXPECT_DOUBLE_EQ(centre->selectedMarkView()->frame().origin.x, centre->selectedMarkView()->frame().size.width * 3);
+    EXPECT_DOUBLE_EQ(centre->selectedMarkView()->frame().origin.x,
+                     centre->selectedMarkView()->frame().size.width * 3);
 
     // Web to account: a transition; the account view alone is shown.
     tapTab("账户");
@@ -415,8 +426,8 @@ TEST_F(AccountCentreTest, LinksStayOnTheWeb) {
     const auto history = web()->historyURLs();
     const std::size_t before = peer.requestCount();
     QzProgressDisplay::resetHistory();
-    for (const char* link : {"javascript:alert(document.cookie)", "file:///etc/passwd", "data:text/html,<b>x</b>",
-                             "qqqgame://pay?amount=1", "about:srcdoc"}) {
+    for (const char* link : {"javascript:alert(document.cookie)", "file:///etc/passwd",
+                             "data:text/html,<b>x</b>", "qqqgame://pay?amount=1", "about:srcdoc"}) {
         SCOPED_TRACE(link);
         web()->followLink(link);
         ASSERT_TRUE(idle());
@@ -513,7 +524,9 @@ TEST_F(AccountCentreTest, SnapshotOfTheNoDataPage) {
 TEST_F(AccountCentreTest, SnapshotOfAPageWhileItLoadsAndAfter) {
     drawImages();
     configure({{"账户", ""}, {"礼包", ""}, {"攻略", ""}, {"论坛", ""}, {"客服", ""}, {"活动", "#"}});
-    peer.addResponse("/guide/", HttpResponse{200, {}, html("guide", "next.html"), HttpResponse::Delivery::StallUntilRelease});
+    peer.addResponse(
+        "/guide/",
+        HttpResponse{200, {}, html("guide", "next.html"), HttpResponse::Delivery::StallUntilRelease});
     centre = std::make_shared<QxAccountMainViewController>();
     centre->setMenuIndex(2);
     nav = std::make_shared<QxNavigationViewController>();
@@ -523,7 +536,8 @@ TEST_F(AccountCentreTest, SnapshotOfAPageWhileItLoadsAndAfter) {
     driver.wait(0.5);
     snapshotScreen("-loading");
     ASSERT_TRUE(QzProgressDisplay::displayForView(centre->webPageView()->view()));
-    EXPECT_EQ(QzProgressDisplay::displayForView(centre->webPageView()->view())->labelText(), "正在努力加载...");
+    EXPECT_EQ(QzProgressDisplay::displayForView(centre->webPageView()->view())->labelText(),
+              "正在努力加载...");
     peer.release();
     ASSERT_TRUE(idle());
     driver.wait(0.5);

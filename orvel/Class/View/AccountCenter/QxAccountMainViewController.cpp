@@ -77,8 +77,8 @@ void QxAccountMainViewController::viewDidLoad() {
 
     // No tabs, no underline: its width would be a division by zero.
     if (!titles.empty()) {
-        selectedMarkView_ = std::make_shared<UIImageView>(
-            CGRectMake(0, 33, width / static_cast<double>(titles.size()), 2));
+        selectedMarkView_ =
+            std::make_shared<UIImageView>(CGRectMake(0, 33, width / static_cast<double>(titles.size()), 2));
         selectedMarkView_->setName("selectedMarkView");
         selectedMarkView_->setImage(PublicKit::setLocaImage("qqq_tab_line"));
         screen->addSubview(selectedMarkView_);
@@ -112,14 +112,15 @@ void QxAccountMainViewController::viewWillAppear(bool animated) {
     const CGRect frame = screen->frame();
     const std::vector<std::shared_ptr<UIViewController>> children{accountView_, prizePackView_, webPageView_};
     for (const auto& child : children)
-        child->view()->setFrame(CGRectMake(frame.origin.x, kStripHeight, frame.size.width,
-                                           frame.size.height - kStripHeight));
+        child->view()->setFrame(
+            CGRectMake(frame.origin.x, kStripHeight, frame.size.width, frame.size.height - kStripHeight));
 
     const auto& menu = KGameData::shareInstance()->menu;
     if (menuIndex_ >= menu.size()) menuIndex_ = 0;
     // An empty menu shows the account tab, which the title already names.
-    auto current = menu.empty() || !menu[menuIndex_] ? std::static_pointer_cast<UIViewController>(accountView_)
-                                                      : childForTitle(menu[menuIndex_]->title);
+    auto current = menu.empty() || !menu[menuIndex_]
+                       ? std::static_pointer_cast<UIViewController>(accountView_)
+                       : childForTitle(menu[menuIndex_]->title);
     // Only the current child's view is in the container, also after an interrupted transition.
     ++transitionGeneration_;
     placeOnly(current);
@@ -138,7 +139,8 @@ void QxAccountMainViewController::viewDidAppear(bool animated) {
 void QxAccountMainViewController::segmentedControlValueChanged(KSegmentedControl& sender) {
     auto data = KGameData::shareInstance();
     const int selected = sender.selectedIndex();
-    if (selected < 0 || static_cast<std::size_t>(selected) >= data->menu.size() || !data->menu[selected]) return;
+    if (selected < 0 || static_cast<std::size_t>(selected) >= data->menu.size() || !data->menu[selected])
+        return;
 
     if (selectedMarkView_) {
         std::weak_ptr<UIImageView> weakMark = selectedMarkView_;
@@ -174,11 +176,12 @@ void QxAccountMainViewController::segmentedControlValueChanged(KSegmentedControl
                 if (kind->pageType) webPageView_->loadWebPageWithType(kind->pageType);
                 break;
             case TabKind::Forum:
-                webPageView_->loadWebPageWithType(kind->pageType,
-                                                  pageParameters(user->name() + "|" + user->password(), k, s));
+                webPageView_->loadWebPageWithType(
+                    kind->pageType, pageParameters(user->name() + "|" + user->password(), k, s));
                 break;
             case TabKind::Service:
-                webPageView_->loadWebPageWithType(kind->pageType, pageParameters(user->uid() + "|" + device, k, s));
+                webPageView_->loadWebPageWithType(kind->pageType,
+                                                  pageParameters(user->uid() + "|" + device, k, s));
                 break;
         }
     }

@@ -13,7 +13,9 @@ namespace {
 constexpr double kRowHeight = 45;
 constexpr double kHeaderMargin = 15;  // the avatar's left margin, kept on the right of the greeting
 
-bool hasPhone() { return !KUser::shareInstance()->phone().empty(); }
+bool hasPhone() {
+    return !KUser::shareInstance()->phone().empty();
+}
 
 }  // namespace
 
@@ -43,7 +45,8 @@ void QxAccountViewController::viewDidLoad() {
     userNameLabel_->setTextColor(PublicKit::colorWithHexValue(0x787C7F, 1));
     userNameLabel_->setFont(UIFont::systemFontOfSize(15));
     userNameLabel_->setBackgroundColor(UIColor::clearColor());
-    // A long name would be cut off at 200 points: the greeting takes the header's free width when it needs it.
+    // A long name would be cut off at 200 points: the greeting takes the header's free width when it needs
+    // it.
     const double needed = userNameLabel_->sizeThatFits(CGSizeMake(0, 20)).width;
     const double free = std::max(200.0, width - x - kHeaderMargin);
     if (needed > 200) userNameLabel_->setFrame(CGRectMake(x, 10, std::min(needed, free), 20));
@@ -66,12 +69,16 @@ void QxAccountViewController::viewWillAppear(bool animated) {
     if (contentTableView_) contentTableView_->reloadData();
 }
 
-long QxAccountViewController::numberOfRowsInSection(UITableView&, long) { return 2; }
+long QxAccountViewController::numberOfRowsInSection(UITableView&, long) {
+    return 2;
+}
 
-double QxAccountViewController::heightForRowAtIndexPath(UITableView&, const NSIndexPath&) { return kRowHeight; }
+double QxAccountViewController::heightForRowAtIndexPath(UITableView&, const NSIndexPath&) {
+    return kRowHeight;
+}
 
-std::shared_ptr<UITableViewCell> QxAccountViewController::cellForRowAtIndexPath(UITableView& tableView,
-                                                                                const NSIndexPath& indexPath) {
+std::shared_ptr<UITableViewCell> QxAccountViewController::cellForRowAtIndexPath(
+    UITableView& tableView, const NSIndexPath& indexPath) {
     auto cell = tableView.dequeueReusableCellWithIdentifier("cell");
     if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, "cell");
     cell->textLabel()->setFont(UIFont::systemFontOfSize(16));

@@ -7,9 +7,9 @@
 #include "runtime/uikit/UITableView.h"
 #include "runtime/uikit/UIViewController.h"
 
-// The account centre's account tab: the player's greeting above the rows "修改密码" and "绑定手机" / "解绑手机",
-// which push the password change and the phone binding screens. The rows follow KUser's phone each time the
-// tab is about to appear. Main thread.
+// The account centre's account tab: the player's greeting above the rows "修改密码" and "绑定手机" /
+// "解绑手机", which push the password change and the phone binding screens. The rows follow KUser's phone
+// each time the tab is about to appear. Main thread.
 class QxAccountViewController : public UIViewController,
                                 public UITableViewDataSource,
                                 public UITableViewDelegate {

@@ -13,7 +13,9 @@ namespace {
 constexpr const char* kPageVersion = "2.4";
 constexpr const char* kBlankPage = "about:blank";
 
-bool isWebAddress(const std::shared_ptr<const NSURL>& url) { return url && url->isHTTP(); }
+bool isWebAddress(const std::shared_ptr<const NSURL>& url) {
+    return url && url->isHTTP();
+}
 
 std::string textOf(const NSURLRequest& request) {
     return request.URL() ? request.URL()->absoluteString() : std::string();
@@ -115,7 +117,8 @@ void QxWebViewController::loadQqqUndefineURL() {
     label->setText("暂无数据!");
     label->setTag(kNoDataLabelTag);
     const CGRect frame = screen->frame();
-    label->setCenter(CGPointMake(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2 - 79));
+    label->setCenter(
+        CGPointMake(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2 - 79));
     label->setTextAlignment(NSTextAlignmentCenter);
     label->setTextColor(UIColor::lightGrayColor());
     screen->addSubview(label);
@@ -146,7 +149,8 @@ void QxWebViewController::showFailure() {
 bool QxWebViewController::shouldStartLoadWithRequest(UIWebView&, const NSURLRequest& request,
                                                      UIWebViewNavigationType navigationType) {
     // A player's step away from a tab page before it finished: what finishes next is not the tab's page.
-    if (navigationType == UIWebViewNavigationTypeLinkClicked || navigationType == UIWebViewNavigationTypeBackForward)
+    if (navigationType == UIWebViewNavigationTypeLinkClicked ||
+        navigationType == UIWebViewNavigationTypeBackForward)
         tabLoadPending_ = false;
     // Links and redirects stay on the web: javascript:, file:, data: and application schemes are neither
     // loaded nor handed to the system. The empty page is this screen's own.
@@ -154,7 +158,9 @@ bool QxWebViewController::shouldStartLoadWithRequest(UIWebView&, const NSURLRequ
     return request.URL() && request.URL()->absoluteString() == kBlankPage;
 }
 
-void QxWebViewController::webViewDidStartLoad(UIWebView&) { showLoading(); }
+void QxWebViewController::webViewDidStartLoad(UIWebView&) {
+    showLoading();
+}
 
 void QxWebViewController::webViewDidFinishLoad(UIWebView& webView) {
     if (loadingShown_) {
@@ -170,4 +176,6 @@ void QxWebViewController::webViewDidFinishLoad(UIWebView& webView) {
     setBackButtonHidden(!webView.canGoBack() || onTabPage);
 }
 
-void QxWebViewController::didFailLoadWithError(UIWebView&, const NSError&) { showFailure(); }
+void QxWebViewController::didFailLoadWithError(UIWebView&, const NSError&) {
+    showFailure();
+}

@@ -11,8 +11,8 @@
 
 class NSURL;
 
-// The account centre's web page tab: the strategy, forum and customer-service pages and free web pages, with a
-// "暂无数据!" label for an entry without a page. Pages load only over http or https, from the addresses the
+// The account centre's web page tab: the strategy, forum and customer-service pages and free web pages, with
+// a "暂无数据!" label for an entry without a page. Pages load only over http or https, from the addresses the
 // tabs hand in; links inside a page stay on http and https, every other scheme is refused. The navigation
 // controller's back button steps the page history back and shows only while there is history and the page is
 // not the one the tab opened. No page address is logged. Main thread.
