@@ -8,6 +8,7 @@
 #include "orvelLogic/Util/QxUtil.h"
 #include "orvelLogic/Util/network/QxURLRequestManager.h"
 #include "runtime/foundation/NSDate.h"
+#include "runtime/foundation/NSLog.h"
 
 namespace {
 
@@ -56,7 +57,11 @@ void QxIntegratedSDK::initCallBack(const NSNotification&) {
 }
 
 void QxIntegratedSDK::payWithPaymentInfo(const std::shared_ptr<QxIntegratedSDKPaymentInfo>& info) {
-    if (info && info->customUId) configuration().currentUserId = info->customUId;
+    if (!info) {
+        NSLog("QxIntegratedSDK: a payment without its record is ignored");
+        return;
+    }
+    if (info->customUId) configuration().currentUserId = info->customUId;
     configuration().paymentInfo = info;
     std::string error;
     const auto orderId = std::make_shared<QxURLRequestManager>()->requestOrderIdForxvWithErrorMessage(&error);

@@ -309,6 +309,16 @@ TEST_F(IntegratedSDKPayTest, AFailedOrderShowsItsErrorAndOpensNothing) {
     }
 }
 
+TEST_F(IntegratedSDKPayTest, APaymentWithoutItsRecordChangesNothing) {
+    configuration().paymentInfo = payment;
+    sdk->payWithPaymentInfo(nullptr);
+    EXPECT_TRUE(intapi.calls().empty());
+    EXPECT_TRUE(UIAlertView::shownAlerts().empty());
+    EXPECT_EQ(configuration().paymentInfo, payment);
+    driver.settle();
+    EXPECT_FALSE(root->presentedViewController());
+}
+
 TEST_F(IntegratedSDKTest, SignInResultsAreCheckedExactly) {
     configuration().initInfo = init;
     const std::string ts = "1400000000";
