@@ -1,8 +1,8 @@
 // The recharge amount and payment way screens, opened by the facade's payWithRechargeInfo over the game and
-// driven as a player would, against the platform API peer over loopback HTTP (it decodes each order and checks
-// its sign) and the real payment provider stand-ins: the amount filter, the fen of each amount, every way's
-// row, a whole recharge per provider with the result it delivers, the refused answers and orders, failures,
-// teardown, the debug log, and snapshots at both phone heights.
+// driven as a player would, against the platform API peer over loopback HTTP (it decodes each order and
+// checks its sign) and the real payment provider stand-ins: the amount filter, the fen of each amount, every
+// way's row, a whole recharge per provider with the result it delivers, the refused answers and orders,
+// failures, teardown, the debug log, and snapshots at both phone heights.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,8 +36,8 @@
 #include "runtime/providers/WeChatClient.h"
 #include "runtime/uikit/QzProgressDisplay.h"
 #include "runtime/uikit/UILabel.h"
-#include "runtime/uikit/UIOverlayWindow.h"
 #include "runtime/uikit/UILayoutCheck.h"
+#include "runtime/uikit/UIOverlayWindow.h"
 #include "runtime/uikit/UIScrollView.h"
 #include "runtime/uikit/UITableView.h"
 #include "runtime/uikit/UITapGestureRecognizer.h"
@@ -165,11 +165,15 @@ class PaymentWayTest : public qz::test::UIKitTest {
         ASSERT_TRUE(nav);
     }
     std::shared_ptr<QxPaymentWayViewController> wayScreen() const {
-        return nav ? std::dynamic_pointer_cast<QxPaymentWayViewController>(nav->topViewController()) : nullptr;
+        return nav ? std::dynamic_pointer_cast<QxPaymentWayViewController>(nav->topViewController())
+                   : nullptr;
     }
     std::shared_ptr<UIView> find(const std::string& selector) { return driver.find(selector); }
     // A free amount typed or pressed on the amount screen and confirmed.
-    void confirmAmount() { ASSERT_TRUE(driver.tap(find("name=confirmButton"))); driver.settle(); }
+    void confirmAmount() {
+        ASSERT_TRUE(driver.tap(find("name=confirmButton")));
+        driver.settle();
+    }
     void tapWay(int payType) {
         auto screen = wayScreen();
         ASSERT_TRUE(screen);
@@ -189,7 +193,10 @@ class PaymentWayTest : public qz::test::UIKitTest {
         tapWay(payType);
         EXPECT_TRUE(driver.waitFor(
             // The display gone entirely: while it fades out it still takes the touches.
-            [&] { return api.calls().size() > before && QzProgressDisplay::allDisplaysForView(wayScreen()->view()).empty(); },
+            [&] {
+                return api.calls().size() > before &&
+                       QzProgressDisplay::allDisplaysForView(wayScreen()->view()).empty();
+            },
             10))
             << api.calls().size() << " calls, " << UIAlertView::shownAlerts().size() << " alerts "
             << UIAlertView::visibleAlerts().size() << " visible, hud "
@@ -245,11 +252,13 @@ TEST_F(PaymentWayTest, TheAmountFieldFilterLetsDigitsInButNoLeadingZero) {
         const char* inserted;
         bool accepted;
     };
-    const Case cases[] = {{0, "", true},   {0, "1", true},   {0, "9", true},    {0, "0", false}, {0, "a", false},
-                          {0, "05", false}, {0, "50x", true}, {1, "0", true},    {3, "9", true},  {1, "-", false},
-                          {2, " ", false},  {1, "元", false}, {0, "１", false}, {2, "", true}};
+    const Case cases[] = {{0, "", true},    {0, "1", true},   {0, "9", true},   {0, "0", false},
+                          {0, "a", false},  {0, "05", false}, {0, "50x", true}, {1, "0", true},
+                          {3, "9", true},   {1, "-", false},  {2, " ", false},  {1, "元", false},
+                          {0, "１", false}, {2, "", true}};
     for (const Case& c : cases)
-        EXPECT_EQ(QxPaymentAmountViewController::acceptsChange(NSMakeRange(c.at, c.inserted[0] ? 1 : 0), c.inserted),
+        EXPECT_EQ(QxPaymentAmountViewController::acceptsChange(NSMakeRange(c.at, c.inserted[0] ? 1 : 0),
+                                                               c.inserted),
                   c.accepted)
             << c.at << " '" << c.inserted << "'";
 
@@ -272,8 +281,10 @@ TEST_F(PaymentWayTest, EachAmountReachesThePeerInFenBesideTheSignedFields) {
         const char* shown;
         const char* fen;
     };
-    const Case cases[] = {{6.0f, "充值金额：6.00元", "600"},   {19.99f, "充值金额：19.99元", "1999"},
-                          {1.005f, "充值金额：1.00元", "100"}, {2.10f, "充值金额：2.10元", "210"},
+    const Case cases[] = {{6.0f, "充值金额：6.00元", "600"},
+                          {19.99f, "充值金额：19.99元", "1999"},
+                          {1.005f, "充值金额：1.00元", "100"},
+                          {2.10f, "充值金额：2.10元", "210"},
                           {0.53f, "充值金额：0.53元", "53"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -290,9 +301,16 @@ TEST_F(PaymentWayTest, EachAmountReachesThePeerInFenBesideTheSignedFields) {
         const std::string time = call.fields[7];
         EXPECT_TRUE(time >= kNowText && time < "1700000100") << time;
         const std::vector<std::string> expected{
-            "10086", c.fen, "s1", "一区", "r9", "cb-42", "http://game.example/notify", time,
-            PlatformApiPeer::orderSign({"10086", "s1", "一区", "r9", "cb-42", "http://game.example/notify", time},
-                                       kSecret)};
+            "10086",
+            c.fen,
+            "s1",
+            "一区",
+            "r9",
+            "cb-42",
+            "http://game.example/notify",
+            time,
+            PlatformApiPeer::orderSign(
+                {"10086", "s1", "一区", "r9", "cb-42", "http://game.example/notify", time}, kSecret)};
         root->dismissViewControllerAnimated(false);
         driver.settle();
         UIAlertView::resetRecords();
@@ -434,9 +452,10 @@ TEST_F(PaymentWayTest, TheWalletPaysTheSignedOrderAfterTheDismissalAndTheFacadeC
         // Paid after the dismissal: the content unescaped, the platform's sign, the return scheme.
         auto pays = ProviderRecords::of("wallet");
         ASSERT_EQ(pays.size(), 1u);
-        EXPECT_EQ(pays[0].fields, (ProviderRecords::Fields{
-                                      {"order", std::string(kContent) + R"(&sign="c2lnbg=="&sign_type="RSA")"},
-                                      {"scheme", "orvel-1001"}}));
+        EXPECT_EQ(
+            pays[0].fields,
+            (ProviderRecords::Fields{{"order", std::string(kContent) + R"(&sign="c2lnbg=="&sign_type="RSA")"},
+                                     {"scheme", "orvel-1001"}}));
         EXPECT_EQ(data->alipayPubKey, TestRsaKeyPair::shared().publicKeyBase64());
         EXPECT_EQ(data->s(), "rand-0042");
         EXPECT_TRUE(recorder->payments.empty());
@@ -446,7 +465,8 @@ TEST_F(PaymentWayTest, TheWalletPaysTheSignedOrderAfterTheDismissalAndTheFacadeC
         ASSERT_EQ(recorder->payments.size(), 1u);
         EXPECT_EQ(recorder->payments[0].result, forged ? 1 : 0);
         EXPECT_EQ(recorder->payments[0].rechargeType, 0);
-        EXPECT_EQ(alertTexts(), std::vector<std::string>{forged ? "提示|交易验证失败，请联系客服" : "提示|支付成功"});
+        EXPECT_EQ(alertTexts(),
+                  std::vector<std::string>{forged ? "提示|交易验证失败，请联系客服" : "提示|支付成功"});
         recorder->payments.clear();
         UIAlertView::resetRecords();
         PaymentProviders::reset();
@@ -457,8 +477,7 @@ TEST_F(PaymentWayTest, TheWalletPaysTheSignedOrderAfterTheDismissalAndTheFacadeC
 TEST_F(PaymentWayTest, AWalletAnswerThatIsNoOrderIsNotPaid) {
     const std::string sign = "c2lnbg==";
     const std::vector<Json::Value> answers = {
-        api.walletOrderAnswer("", sign, "r1"),
-        api.walletOrderAnswer(walletAnswerContent(), "", "r1"),
+        api.walletOrderAnswer("", sign, "r1"), api.walletOrderAnswer(walletAnswerContent(), "", "r1"),
         api.walletOrderAnswer("partner%3D%ZZ", sign, "r1"),
         api.walletOrderAnswer("%C3%28", sign, "r1"),  // no UTF-8
     };
@@ -491,7 +510,8 @@ TEST_F(PaymentWayTest, TenpayPaysWithTheDictionaryAndItsResultReachesTheFacade) 
                   {"token_id", "T-77"},
                   {"bargainor_id", "1900000109"},
                   {"client_notifyurl",
-                   "orvel-1001://payresult?result=${result}&retcode=${retcode}&retmsg=${retmsg}&sp_data=${sp_data}"},
+                   "orvel-1001://"
+                   "payresult?result=${result}&retcode=${retcode}&retmsg=${retmsg}&sp_data=${sp_data}"},
                   {"pay_delegate", "QqqPlatform"},
                   {"pay_did_finish_selector", "tenpayDidFinish:details:"},
                   {"accepted", "yes"}}));
@@ -526,7 +546,8 @@ TEST_F(PaymentWayTest, TheBankCardPluginRunsOverTheScreenAndReportsHere) {
         int reported;
         bool closes;
     };
-    const Case cases[] = {{"cancel", 2, false}, {"fail", 1, false}, {"SUCCESS", 1, false}, {"success", 0, true}};
+    const Case cases[] = {
+        {"cancel", 2, false}, {"fail", 1, false}, {"SUCCESS", 1, false}, {"success", 0, true}};
     setWays({kAllWays[5], kAllWays[6]});
     open(8);
     int way = 5;
@@ -717,8 +738,9 @@ TEST_F(PaymentWayTest, TheDebugLogFollowsTheOrderButHoldsNoSecret) {
     driver.wait(UIViewController::presentationDuration + 0.1);
     std::string all;
     for (const auto& line : nslog::captured()) all += line + "\n";
-    for (const char* expected : {"orvel--请求支付宝支付", "orvel--appScheme---orvel-1001", "orvel--请求银联支付",
-                                 "orvel--tn---tn-55", "orvel--result:cancel", "content:partner="})
+    for (const char* expected :
+         {"orvel--请求支付宝支付", "orvel--appScheme---orvel-1001", "orvel--请求银联支付",
+          "orvel--tn---tn-55", "orvel--result:cancel", "content:partner="})
         EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
     for (const std::string& secret : {std::string(kSecret), std::string("rand-0042"),
                                       TestRsaKeyPair::shared().publicKeyBase64().substr(40, 40)})
@@ -743,7 +765,8 @@ TEST_F(PaymentWayTest, BothScreensFitBothPhoneHeights) {
                 if (!fixed) {
                     for (const auto& issue : UILayoutCheck::checkScreen()) ADD_FAILURE() << issue.message;
                     snapshotScreen(name + ".amount");
-                    auto screen = std::dynamic_pointer_cast<QxPaymentAmountViewController>(nav->topViewController());
+                    auto screen =
+                        std::dynamic_pointer_cast<QxPaymentAmountViewController>(nav->topViewController());
                     ASSERT_TRUE(screen);
                     EXPECT_EQ(screen->greetingLabel()->text(), "玩家，欢迎您");
                     ASSERT_TRUE(driver.tap(find("name=amountButton100")));

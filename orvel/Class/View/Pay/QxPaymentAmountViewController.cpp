@@ -52,6 +52,7 @@ bool QxPaymentAmountViewController::acceptsChange(NSRange range, const std::stri
 void QxPaymentAmountViewController::loadView() {
     auto scroll = std::make_shared<UIScrollView>(UIScreen::mainScreen()->bounds());
     scroll->setName("contentScrollView");
+    scroll->setClipsToBounds(true);
     setView(scroll);
     // The frames count from the bar's bottom edge, not from under the bar.
     setEdgesForExtendedLayout(UIRectEdgeNone);
@@ -100,7 +101,8 @@ void QxPaymentAmountViewController::viewDidLoad() {
         button->setTitleColor(UIColor::orangeColor(), UIControlStateHighlighted);
         button->setBackgroundImage(off, UIControlStateNormal);
         button->setBackgroundImage(on, UIControlStateHighlighted);
-        button->addTarget(self, &QxPaymentAmountViewController::amountButtonClicked, UIControlEventTouchUpInside);
+        button->addTarget(self, &QxPaymentAmountViewController::amountButtonClicked,
+                          UIControlEventTouchUpInside);
         amountPanel_->addSubview(button);
         presetButtons_.push_back(button);
     }
@@ -139,7 +141,8 @@ void QxPaymentAmountViewController::viewDidLoad() {
     confirmButton_->addTarget(self, &QxPaymentAmountViewController::confirmButtonClicked,
                               UIControlEventTouchUpInside);
     root->addSubview(confirmButton_);
-    std::static_pointer_cast<UIScrollView>(root)->setContentSize(CGSizeMake(width, CGRectGetMaxY(tipsLabel_->frame()) + 15));
+    std::static_pointer_cast<UIScrollView>(root)->setContentSize(
+        CGSizeMake(width, CGRectGetMaxY(tipsLabel_->frame()) + 15));
 }
 
 void QxPaymentAmountViewController::viewWillAppear(bool animated) {

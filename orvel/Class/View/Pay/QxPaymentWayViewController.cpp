@@ -71,6 +71,7 @@ std::optional<std::string> QxPaymentWayViewController::fromIdFromFile() {
 void QxPaymentWayViewController::loadView() {
     auto scroll = std::make_shared<UIScrollView>(UIScreen::mainScreen()->bounds());
     scroll->setName("contentScrollView");
+    scroll->setClipsToBounds(true);
     setView(scroll);
     // The frames count from the bar's bottom edge, not from under the bar.
     setEdgesForExtendedLayout(UIRectEdgeNone);
@@ -114,7 +115,8 @@ void QxPaymentWayViewController::viewDidLoad() {
 
     tipsLabel_ = QxPaymentHeader::tipsLabel(CGRectMake(20, 90 + listHeight + 15, 280, 45));
     root->addSubview(tipsLabel_);
-    std::static_pointer_cast<UIScrollView>(root)->setContentSize(CGSizeMake(width, CGRectGetMaxY(tipsLabel_->frame()) + 15));
+    std::static_pointer_cast<UIScrollView>(root)->setContentSize(
+        CGSizeMake(width, CGRectGetMaxY(tipsLabel_->frame()) + 15));
 }
 
 void QxPaymentWayViewController::viewWillAppear(bool animated) {
@@ -129,8 +131,8 @@ long QxPaymentWayViewController::numberOfRowsInSection(UITableView&, long) {
     return static_cast<long>(KGameData::shareInstance()->money.size());
 }
 
-std::shared_ptr<UITableViewCell> QxPaymentWayViewController::cellForRowAtIndexPath(UITableView& tableView,
-                                                                                   const NSIndexPath& indexPath) {
+std::shared_ptr<UITableViewCell> QxPaymentWayViewController::cellForRowAtIndexPath(
+    UITableView& tableView, const NSIndexPath& indexPath) {
     auto cell = tableView.dequeueReusableCellWithIdentifier(kCellIdentifier);
     if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, kCellIdentifier);
     cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
@@ -150,7 +152,8 @@ std::shared_ptr<UITableViewCell> QxPaymentWayViewController::cellForRowAtIndexPa
     return cell;
 }
 
-void QxPaymentWayViewController::didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) {
+void QxPaymentWayViewController::didSelectRowAtIndexPath(UITableView& tableView,
+                                                         const NSIndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
     const auto& money = KGameData::shareInstance()->money;
     const auto row = static_cast<std::size_t>(indexPath.row);
@@ -178,8 +181,8 @@ void QxPaymentWayViewController::selectPayType(std::int32_t payType) {
                 return requestOrder(17);
             }
             auto alert = std::make_shared<UIAlertView>(
-                "提示", "未安装支持安全支付服务的财付通客户端，是否现在去安装？", std::weak_ptr<UIAlertViewDelegate>(),
-                "否");
+                "提示", "未安装支持安全支付服务的财付通客户端，是否现在去安装？",
+                std::weak_ptr<UIAlertViewDelegate>(), "否");
             alert->addButtonWithTitle("是", [] { TenpayClient::shared().openStorePage(); });
             alert->show();
             return;
@@ -208,17 +211,16 @@ void QxPaymentWayViewController::requestOrder(std::int32_t type) {
     const QxRechargeOrder order = QxRechargeOrder::current();
     if (!order.fieldsCanBeJoined()) return showAlert(QxRechargeOrder::kBadFieldsMessage);
 
-    const std::string value =
-        QxRechargeOrder::join({order.userId, std::to_string(*fen), order.areaId, order.areaName, order.roleId,
-                               order.callbackInfo, order.notifyUrl, order.time,
-                               order.signWithSecret(data->clientSecret)});
+    const std::string value = QxRechargeOrder::join(
+        {order.userId, std::to_string(*fen), order.areaId, order.areaName, order.roleId, order.callbackInfo,
+         order.notifyUrl, order.time, order.signWithSecret(data->clientSecret)});
     data->resetRand(std::nullopt);
     HttpManager::getInstance()->requestWithParaValue(value, httpDelegate_, type);
     PublicKit::showLoadingView(view(), "正在请求...");
 }
 
-void QxPaymentWayViewController::didRequestWithData(HttpClientRequest&, const Json::Value& data, std::int32_t type,
-                                                    const std::string& identifier) {
+void QxPaymentWayViewController::didRequestWithData(HttpClientRequest&, const Json::Value& data,
+                                                    std::int32_t type, const std::string& identifier) {
     PublicKit::hideLoadingView(view());
     switch (type) {
         case 16:
@@ -237,8 +239,8 @@ void QxPaymentWayViewController::didRequestWithData(HttpClientRequest&, const Js
     }
 }
 
-void QxPaymentWayViewController::didFailedWithMessage(HttpClientRequest&, const std::string& message, std::int32_t,
-                                                      const std::string&) {
+void QxPaymentWayViewController::didFailedWithMessage(HttpClientRequest&, const std::string& message,
+                                                      std::int32_t, const std::string&) {
     PublicKit::hideLoadingView(view());
     // An answer without a message would leave an empty alert.
     showAlert(message.empty() ? "网络请求失败" : message);
@@ -259,8 +261,8 @@ void QxPaymentWayViewController::payWithWallet(const Json::Value& data) {
     game->alipayPubKey = game->decrypt(text(data, "rsa_alipay_public")).value_or("");
     const std::string scheme = returnScheme();
     KLog::debug("orvel--appScheme---%s", scheme.c_str());
-    KLog::debug("\n\npara:\ncontent:%s\nsign:%s\nalipayPkey:(%zu characters)\n", unescaped->c_str(), sign.c_str(),
-                game->alipayPubKey.size());
+    KLog::debug("\n\npara:\ncontent:%s\nsign:%s\nalipayPkey:(%zu characters)\n", unescaped->c_str(),
+                sign.c_str(), game->alipayPubKey.size());
 
     dismissThen([orderString, scheme] {
         AlipayWalletClient::shared().payOrder(orderString, scheme, [](const Json::Value& resultDic) {
