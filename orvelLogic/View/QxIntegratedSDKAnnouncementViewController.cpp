@@ -85,14 +85,14 @@ void QxIntegratedSDKAnnouncementViewController::viewDidLoad() {
                               UIViewAutoresizingFlexibleHeight | UIViewAutoresizingFlexibleBottomMargin);
     const CGSize size = root->bounds().size;
 
-    auto container = std::make_shared<UIView>(CGRectMake((size.width - kPanelWidth) / 2,
-                                                         (size.height - kPanelHeight) / 2, kPanelWidth,
-                                                         kPanelHeight));
+    auto container = std::make_shared<UIView>(CGRectMake(
+        (size.width - kPanelWidth) / 2, (size.height - kPanelHeight) / 2, kPanelWidth, kPanelHeight));
     container->setName("announcementPanel");
     container->setClipsToBounds(true);
     root->addSubview(container);
 
-    auto titleBar = imageView(CGRectMake(0, 0, kPanelWidth, 32), stretched("post_title", 15), "titleBar", true);
+    auto titleBar =
+        imageView(CGRectMake(0, 0, kPanelWidth, 32), stretched("post_title", 15), "titleBar", true);
     container->addSubview(titleBar);
     const double barWidth = titleBar->bounds().size.width;
 
@@ -111,15 +111,16 @@ void QxIntegratedSDKAnnouncementViewController::viewDidLoad() {
     close->setImage(bundleImage("close_btn_p"), UIControlStateHighlighted);
     close->setImageEdgeInsets(UIEdgeInsetsMake(0, 30, 0, 0));
     close->addTarget(std::static_pointer_cast<QxIntegratedSDKAnnouncementViewController>(shared_from_this()),
-                     &QxIntegratedSDKAnnouncementViewController::onButtonClicked, UIControlEventTouchUpInside);
+                     &QxIntegratedSDKAnnouncementViewController::onButtonClicked,
+                     UIControlEventTouchUpInside);
     titleBar->addSubview(close);
 
     const CGRect barFrame = titleBar->frame();
     auto lineImage = bundleImage("line");
-    auto separator = imageView(CGRectMake(0, CGRectGetMaxY(barFrame), kPanelWidth, 2),
-                               lineImage ? lineImage->resizableImageWithCapInsets(UIEdgeInsetsMake(1, 117, 1, 117))
-                                         : nullptr,
-                               "separator", false);
+    auto separator = imageView(
+        CGRectMake(0, CGRectGetMaxY(barFrame), kPanelWidth, 2),
+        lineImage ? lineImage->resizableImageWithCapInsets(UIEdgeInsetsMake(1, 117, 1, 117)) : nullptr,
+        "separator", false);
     container->addSubview(separator);
 
     auto body = imageView(CGRectMake(0, CGRectGetMaxY(barFrame), kPanelWidth, 210), stretched("post_bg", 15),
@@ -135,8 +136,8 @@ void QxIntegratedSDKAnnouncementViewController::viewDidLoad() {
     _announcementTitleLabel->setBackgroundColor(UIColor::clearColor());
     body->addSubview(_announcementTitleLabel);
 
-    auto textFrame = imageView(CGRectMake((bodyWidth - 280) / 2, 27, 280, 130), stretched("post_contant_bg", 10),
-                               "textFrame", true);
+    auto textFrame = imageView(CGRectMake((bodyWidth - 280) / 2, 27, 280, 130),
+                               stretched("post_contant_bg", 10), "textFrame", true);
     body->addSubview(textFrame);
     const CGSize frameSize = textFrame->bounds().size;
 
@@ -147,6 +148,8 @@ void QxIntegratedSDKAnnouncementViewController::viewDidLoad() {
     _announcementContenTextView->setTextColor(rgb(162, 126, 126));
     _announcementContenTextView->setBackgroundColor(UIColor::clearColor());
     _announcementContenTextView->setEditable(false);
+    // A long body scrolls inside; the view layer's scroll views do not clip unless told, the device's do.
+    _announcementContenTextView->setClipsToBounds(true);
     textFrame->addSubview(_announcementContenTextView);
 
     const CGRect textFrameFrame = textFrame->frame();
@@ -166,11 +169,20 @@ void QxIntegratedSDKAnnouncementViewController::viewDidLoad() {
     if (UIDevice::currentDevice()->systemVersionFloat() < 8.0f) {
         double angle = 0;
         switch (UIApplication::sharedApplication()->statusBarOrientation()) {
-            case UIInterfaceOrientationPortrait: angle = 0; break;
-            case UIInterfaceOrientationPortraitUpsideDown: angle = M_PI; break;
-            case UIInterfaceOrientationLandscapeRight: angle = M_PI_2; break;
-            case UIInterfaceOrientationLandscapeLeft: angle = -M_PI_2; break;
-            default: return;
+            case UIInterfaceOrientationPortrait:
+                angle = 0;
+                break;
+            case UIInterfaceOrientationPortraitUpsideDown:
+                angle = M_PI;
+                break;
+            case UIInterfaceOrientationLandscapeRight:
+                angle = M_PI_2;
+                break;
+            case UIInterfaceOrientationLandscapeLeft:
+                angle = -M_PI_2;
+                break;
+            default:
+                return;
         }
         const CGRect before = root->frame();
         root->setTransform(CGAffineTransformMakeRotation(angle));

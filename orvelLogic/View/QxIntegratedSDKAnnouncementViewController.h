@@ -11,9 +11,9 @@ class UILabel;
 class UITextView;
 
 // The game announcement panel: a fixed 308 x 239 panel in the middle of its view, with a title bar and close
-// button, the title, the body in a read-only scrolling text view and an OK button. Its view goes straight into
-// the key window; closing removes it, tells the layer that a view closed and brings the floating button back.
-// Main thread.
+// button, the title, the body in a read-only scrolling text view and an OK button. Its view goes straight
+// into the key window; closing removes it, tells the layer that a view closed and brings the floating button
+// back. Main thread.
 class QxIntegratedSDKAnnouncementViewController : public UIViewController {
   public:
     static constexpr double kPanelWidth = 308;
@@ -46,7 +46,9 @@ class QxIntegratedSDKAnnouncementViewController : public UIViewController {
 
     // Null until the view has loaded.
     const std::shared_ptr<UILabel>& announcementTitleLabel() const { return _announcementTitleLabel; }
-    const std::shared_ptr<UITextView>& announcementContenTextView() const { return _announcementContenTextView; }
+    const std::shared_ptr<UITextView>& announcementContenTextView() const {
+        return _announcementContenTextView;
+    }
 
     struct Key {
       private:

@@ -11,13 +11,14 @@
 #include "orvel/Class/API/QqqPlatform.h"
 #include "orvel/Class/Model/Http/HttpManager.h"
 #include "orvel/Class/View/Common/QxAssistiveTouchParentView.h"
+#include "orvelLogic/Model/QxIntegratedSDKCallBackResult.h"
 #include "orvelLogic/QxIntegratedSDK.h"
 #include "orvelLogic/View/QxIntegratedSDKAnnouncementViewController.h"
 #include "runtime/foundation/HttpCore.h"
 #include "runtime/foundation/NSNotificationCenter.h"
-#include "runtime/uikit/UILayoutCheck.h"
-#include "runtime/uikit/UILabel.h"
 #include "runtime/uikit/UIButton.h"
+#include "runtime/uikit/UILabel.h"
+#include "runtime/uikit/UILayoutCheck.h"
 #include "runtime/uikit/UITextView.h"
 #include "tests/orvelLogic/IntegrationFixture.h"
 #include "tests/orvelLogic/XvImages.h"
@@ -50,8 +51,8 @@ class Announcement : public IntegrationBed<UIKitTest> {
         ASSERT_TRUE(floatingButton());
         QqqPlatform::sharedInstance()->showAssistiveTouch();
         ASSERT_FALSE(floatingButton()->isHidden());
-        closes = NSNotificationCenter::defaultCenter().observe(kXvIntegratedSDKCloseViewResultNotification, {},
-                                                               [this](const NSNotification&) { ++closeCount; });
+        closes = NSNotificationCenter::defaultCenter().observe(
+            kXvIntegratedSDKCloseViewResultNotification, {}, [this](const NSNotification&) { ++closeCount; });
     }
     void TearDown() override {
         closes.reset();
@@ -68,7 +69,9 @@ class Announcement : public IntegrationBed<UIKitTest> {
     // The panel's root view in the key window, if one is there.
     std::shared_ptr<UIView> shownPanel() const {
         for (const auto& v : window->subviews())
-            if (auto c = v->viewController(); c && std::string(c->className()) == "QxIntegratedSDKAnnouncementViewController") return v;
+            if (auto c = v->viewController();
+                c && std::string(c->className()) == "QxIntegratedSDKAnnouncementViewController")
+                return v;
         return nullptr;
     }
     // Sets the screen, the interface orientation and the game's window to a size.
@@ -85,7 +88,8 @@ class Announcement : public IntegrationBed<UIKitTest> {
         nslog::beginCapture();
         QxIntegratedSDK::sharedSDK()->resultOfCustomUserVerification(true, "u1", std::nullopt);
         ASSERT_TRUE(waitForCalls(calls + 1));
-        ASSERT_TRUE(driver.waitFor([&] { return Panel::openPanelCount() > 0 || !nslog::captured().empty(); }, 5));
+        ASSERT_TRUE(
+            driver.waitFor([&] { return Panel::openPanelCount() > 0 || !nslog::captured().empty(); }, 5));
     }
 
     NSNotificationCenter::Observation closes;
@@ -115,6 +119,32 @@ TEST_F(Announcement, AnAnswerShowsThePanelHalfASecondLaterOverTheGame) {
     snapshotScreen();
 }
 
+TEST_F(Announcement, OnlyASuccessfulSignInAsksForIt) {
+    api.setAnnouncement("公告", "内容");
+    auto sdk = QxIntegratedSDK::sharedSDK();
+    auto signIn = [&](std::int32_t code) {
+        auto result = std::make_shared<QxIntegratedSDKCallBackResult>();
+        result->result = code;
+        sdk->loginCallBack(NSNotification{kXvIntegratedSDKLoginResultNotification,
+                                          {},
+                                          Json::Value(),
+                                          {{kXvIntegratedSDKCallBackResultKey, NSObjectRef(result)}}});
+    };
+    auto announcements = [&] {
+        std::size_t n = 0;
+        for (const auto& c : api.calls()) n += c.kind == IntegrationApiCall::Kind::Announcement;
+        return n;
+    };
+    signIn(1);
+    sdk->resultOfCustomUserVerification(false, "u1", std::string("校验失败"));
+    driver.wait(1);
+    EXPECT_EQ(announcements(), 0u);
+    signIn(0);
+    ASSERT_TRUE(driver.waitFor([&] { return announcements() == 1; }, 5));
+    ASSERT_TRUE(driver.waitFor([&] { return shownPanel() != nullptr; }, 5));
+    EXPECT_TRUE(driver.find("text=内容"));
+}
+
 TEST_F(Announcement, NoUsableAnswerOnlyLogs) {
     struct Case {
         const char* what;
@@ -124,10 +154,14 @@ TEST_F(Announcement, NoUsableAnswerOnlyLogs) {
     HttpResponse closed;
     closed.delivery = HttpResponse::Delivery::CloseUnanswered;
     const std::vector<Case> cases = {
-        {"false state", {200, {}, R"({"state":false,"data":{"title":"t","content":"c"}})"}, "没有可显示的公告"},
+        {"false state",
+         {200, {}, R"({"state":false,"data":{"title":"t","content":"c"}})"},
+         "没有可显示的公告"},
         {"no state", {200, {}, R"({"data":{"title":"t","content":"c"}})"}, "没有可显示的公告"},
         {"data no object", {200, {}, R"({"state":true,"data":"t"})"}, "没有可显示的公告"},
-        {"title no text", {200, {}, R"({"state":true,"data":{"title":5,"content":"c"}})"}, "没有可显示的公告"},
+        {"title no text",
+         {200, {}, R"({"state":true,"data":{"title":5,"content":"c"}})"},
+         "没有可显示的公告"},
         {"no content", {200, {}, R"({"state":true,"data":{"title":"t"}})"}, "没有可显示的公告"},
         {"bare value", {200, {}, "true"}, "没有可显示的公告"},
         {"bad JSON", {200, {}, R"({"state":true,)"}, "获取公告数据有误---error："},
@@ -166,10 +200,10 @@ TEST_F(Announcement, APanelIsCentredAndLaidOutAsDrawn) {
         EXPECT_EQ(container->frame(), CGRectMake(s.container.x, s.container.y, 308, 239));
         EXPECT_TRUE(container->clipsToBounds());
         const std::vector<std::pair<const char*, CGRect>> children = {
-            {"titleBar", {0, 0, 308, 32}},      {"caption", {10, 8, 288, 22}},
-            {"closeButton", {238, 5, 60, 30}},  {"separator", {0, 32, 308, 2}},
-            {"body", {0, 32, 308, 210}},        {"announcementTitle", {5, 3, 298, 22}},
-            {"textFrame", {14, 27, 280, 130}},  {"announcementContent", {5, 2, 270, 126}},
+            {"titleBar", {0, 0, 308, 32}},     {"caption", {10, 8, 288, 22}},
+            {"closeButton", {238, 5, 60, 30}}, {"separator", {0, 32, 308, 2}},
+            {"body", {0, 32, 308, 210}},       {"announcementTitle", {5, 3, 298, 22}},
+            {"textFrame", {14, 27, 280, 130}}, {"announcementContent", {5, 2, 270, 126}},
             {"okButton", {114, 165, 80, 28}}};
         for (const auto& [name, frame] : children) {
             auto v = root->viewWithName(name);
@@ -211,6 +245,7 @@ TEST_F(Announcement, ALongBodyScrollsInsideTheTextView) {
     ASSERT_TRUE(text);
     EXPECT_EQ(text->bounds().size, (CGSize{270, 126}));
     EXPECT_GT(text->contentSize().height, 126 * 4);
+    EXPECT_TRUE(text->clipsToBounds());
     EXPECT_EQ(driver.find("name=announcementPanel")->bounds().size, (CGSize{308, 239}));
     snapshotScreen();
 }

@@ -86,45 +86,69 @@ TEST_F(AssistiveTouch, FramesFollowTheTableForEachOrientation) {
         {UIInterfaceOrientationPortrait, 0,
          [&](int c, double W, double H) -> CGPoint {
              switch (c) {
-                 case 2: return {0, (H - 40) / 2};
-                 case 3: return {0, H - 40};
-                 case 6: return {r(W), 0};
-                 case 7: return {r(W), (H - 40) / 2};
-                 case 8: return {r(W), H - 40};
-                 default: return {0, 0};
+                 case 2:
+                     return {0, (H - 40) / 2};
+                 case 3:
+                     return {0, H - 40};
+                 case 6:
+                     return {r(W), 0};
+                 case 7:
+                     return {r(W), (H - 40) / 2};
+                 case 8:
+                     return {r(W), H - 40};
+                 default:
+                     return {0, 0};
              }
          }},
         {UIInterfaceOrientationPortraitUpsideDown, M_PI,
          [&](int c, double W, double H) -> CGPoint {
              switch (c) {
-                 case 2: return {r(W), (H - 40) / 2};
-                 case 3: return {r(W), 0};
-                 case 6: return {0, H - 40};
-                 case 7: return {0, (H - 40) / 2};
-                 case 8: return {0, 0};
-                 default: return {r(W), H - 40};
+                 case 2:
+                     return {r(W), (H - 40) / 2};
+                 case 3:
+                     return {r(W), 0};
+                 case 6:
+                     return {0, H - 40};
+                 case 7:
+                     return {0, (H - 40) / 2};
+                 case 8:
+                     return {0, 0};
+                 default:
+                     return {r(W), H - 40};
              }
          }},
         {UIInterfaceOrientationLandscapeRight, M_PI_2,  // 3
          [&](int c, double W, double H) -> CGPoint {
              switch (c) {
-                 case 2: return {(W - 40) / 2, 0};
-                 case 3: return {0, 0};
-                 case 6: return {r(W), H - 40};
-                 case 7: return {(W - 40) / 2, H - 40};
-                 case 8: return {0, H - 40};
-                 default: return {r(W), 0};
+                 case 2:
+                     return {(W - 40) / 2, 0};
+                 case 3:
+                     return {0, 0};
+                 case 6:
+                     return {r(W), H - 40};
+                 case 7:
+                     return {(W - 40) / 2, H - 40};
+                 case 8:
+                     return {0, H - 40};
+                 default:
+                     return {r(W), 0};
              }
          }},
         {UIInterfaceOrientationLandscapeLeft, -M_PI_2,  // 4
          [&](int c, double W, double H) -> CGPoint {
              switch (c) {
-                 case 2: return {(W - 40) / 2, H - 40};
-                 case 3: return {r(W), H - 40};
-                 case 6: return {0, 0};
-                 case 7: return {(W - 40) / 2, 0};
-                 case 8: return {r(W), 0};
-                 default: return {0, H - 40};
+                 case 2:
+                     return {(W - 40) / 2, H - 40};
+                 case 3:
+                     return {r(W), H - 40};
+                 case 6:
+                     return {0, 0};
+                 case 7:
+                     return {(W - 40) / 2, 0};
+                 case 8:
+                     return {r(W), 0};
+                 default:
+                     return {0, H - 40};
              }
          }},
     };

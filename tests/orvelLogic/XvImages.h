@@ -21,7 +21,7 @@ struct XvImage {
 
 inline const std::vector<XvImage>& xvImages() {
     static const std::vector<XvImage> images = {
-        {"XvImages.bundle/post_title.png", "308", "32", "C0504D", "公告栏"},
+        {"XvImages.bundle/post_title.png", "308", "32", "C0504D", " "},
         {"XvImages.bundle/close_btn_n.png", "30", "30", "8C3A38", "×"},
         {"XvImages.bundle/close_btn_p.png", "30", "30", "5C2624", "×"},
         {"XvImages.bundle/line.png", "308", "2", "E6B9B8", " "},
@@ -55,9 +55,9 @@ inline bool copyXvImages(const std::string& appFolder) {
         drawn = dir;
     }
     std::error_code ec;
-    std::filesystem::copy(drawn->path(), appFolder,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
-                          ec);
+    std::filesystem::copy(
+        drawn->path(), appFolder,
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) ADD_FAILURE() << ec.message();
     return !ec;
 }

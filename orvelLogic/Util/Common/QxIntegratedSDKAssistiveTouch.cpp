@@ -63,7 +63,8 @@ void QxIntegratedSDKAssistiveTouch::setUp() {
     auto& center = NSNotificationCenter::defaultCenter();
     center.addObserver(self, &QxIntegratedSDKAssistiveTouch::onDeviceOrientationChange,
                        UIApplicationDidChangeStatusBarOrientationNotification);
-    center.addObserver(self, &QxIntegratedSDKAssistiveTouch::onAccountCenterDidHidden, kXvIntegratedSDKCloseViewResultNotification);
+    center.addObserver(self, &QxIntegratedSDKAssistiveTouch::onAccountCenterDidHidden,
+                       kXvIntegratedSDKCloseViewResultNotification);
 }
 
 void QxIntegratedSDKAssistiveTouch::setLocation(std::int32_t location) {
@@ -74,11 +75,20 @@ void QxIntegratedSDKAssistiveTouch::setLocation(std::int32_t location) {
 
 void QxIntegratedSDKAssistiveTouch::handleFrame() {
     switch (UIApplication::sharedApplication()->statusBarOrientation()) {
-        case UIInterfaceOrientationPortrait: initPortraitFrame(); break;
-        case UIInterfaceOrientationPortraitUpsideDown: initPortraitUpsideDownFrame(); break;
-        case UIInterfaceOrientationLandscapeRight: initLandscapeLeftFrame(); break;
-        case UIInterfaceOrientationLandscapeLeft: initLandscapeRightFrame(); break;
-        default: break;
+        case UIInterfaceOrientationPortrait:
+            initPortraitFrame();
+            break;
+        case UIInterfaceOrientationPortraitUpsideDown:
+            initPortraitUpsideDownFrame();
+            break;
+        case UIInterfaceOrientationLandscapeRight:
+            initLandscapeLeftFrame();
+            break;
+        case UIInterfaceOrientationLandscapeLeft:
+            initLandscapeRightFrame();
+            break;
+        default:
+            break;
     }
 }
 
@@ -94,12 +104,23 @@ void QxIntegratedSDKAssistiveTouch::initPortraitFrame() {
     const double right = s.width - kSide, bottom = s.height - kSide;
     CGPoint o{0, 0};
     switch (_location) {
-        case 2: o = {0, bottom / 2}; break;
-        case 3: o = {0, bottom}; break;
-        case 6: o = {right, 0}; break;
-        case 7: o = {right, bottom / 2}; break;
-        case 8: o = {right, bottom}; break;
-        default: break;
+        case 2:
+            o = {0, bottom / 2};
+            break;
+        case 3:
+            o = {0, bottom};
+            break;
+        case 6:
+            o = {right, 0};
+            break;
+        case 7:
+            o = {right, bottom / 2};
+            break;
+        case 8:
+            o = {right, bottom};
+            break;
+        default:
+            break;
     }
     place(0, o);
 }
@@ -109,12 +130,23 @@ void QxIntegratedSDKAssistiveTouch::initPortraitUpsideDownFrame() {
     const double right = s.width - kSide, bottom = s.height - kSide;
     CGPoint o{right, bottom};
     switch (_location) {
-        case 2: o = {right, bottom / 2}; break;
-        case 3: o = {right, 0}; break;
-        case 6: o = {0, bottom}; break;
-        case 7: o = {0, bottom / 2}; break;
-        case 8: o = {0, 0}; break;
-        default: break;
+        case 2:
+            o = {right, bottom / 2};
+            break;
+        case 3:
+            o = {right, 0};
+            break;
+        case 6:
+            o = {0, bottom};
+            break;
+        case 7:
+            o = {0, bottom / 2};
+            break;
+        case 8:
+            o = {0, 0};
+            break;
+        default:
+            break;
     }
     place(M_PI, o);
 }
@@ -124,12 +156,23 @@ void QxIntegratedSDKAssistiveTouch::initLandscapeLeftFrame() {
     const double right = s.width - kSide, bottom = s.height - kSide;
     CGPoint o{right, 0};
     switch (_location) {
-        case 2: o = {right / 2, 0}; break;
-        case 3: o = {0, 0}; break;
-        case 6: o = {right, bottom}; break;
-        case 7: o = {right / 2, bottom}; break;
-        case 8: o = {0, bottom}; break;
-        default: break;
+        case 2:
+            o = {right / 2, 0};
+            break;
+        case 3:
+            o = {0, 0};
+            break;
+        case 6:
+            o = {right, bottom};
+            break;
+        case 7:
+            o = {right / 2, bottom};
+            break;
+        case 8:
+            o = {0, bottom};
+            break;
+        default:
+            break;
     }
     place(M_PI_2, o);
 }
@@ -139,12 +182,23 @@ void QxIntegratedSDKAssistiveTouch::initLandscapeRightFrame() {
     const double right = s.width - kSide, bottom = s.height - kSide;
     CGPoint o{0, bottom};
     switch (_location) {
-        case 2: o = {right / 2, bottom}; break;
-        case 3: o = {right, bottom}; break;
-        case 6: o = {0, 0}; break;
-        case 7: o = {right / 2, 0}; break;
-        case 8: o = {right, 0}; break;
-        default: break;
+        case 2:
+            o = {right / 2, bottom};
+            break;
+        case 3:
+            o = {right, bottom};
+            break;
+        case 6:
+            o = {0, 0};
+            break;
+        case 7:
+            o = {right / 2, 0};
+            break;
+        case 8:
+            o = {right, 0};
+            break;
+        default:
+            break;
     }
     place(-M_PI_2, o);
 }
