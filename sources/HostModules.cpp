@@ -5,10 +5,12 @@ extern "C" {
 }
 
 #include "sources/AsynDownload_luabinding.h"
+#include "sources/CCWebView_luabinding.h"
 #include "sources/DownloadMgr_luabinding.h"
 #include "sources/JudgeSpecialChars_luabinding.h"
 #include "sources/MsgEncodeHelper_luabinding.h"
 #include "sources/QzBlink_luabinding.h"
+#include "sources/QzEditBoxCpp_luabinding.h"
 #include "sources/QzFileHelper_luabinding.h"
 #include "sources/QzNotificationManager_luabinding.h"
 #include "sources/QzShake_luabinding.h"
@@ -35,6 +37,8 @@ const Opener kModules[] = {
     luaopen_QzFileHelper_luabinding,
     luaopen_MsgEncodeHelper_luabinding,
     luaopen_QzTime_luabinding,
+    luaopen_QzEditBoxCpp_luabinding,
+    luaopen_CCWebView_luabinding,
     luaopen_TcpHelper_luabinding,
     luaopen_QzNotificationManager_luabinding,
     luaopen_JudgeSpecialChars_luabinding,

@@ -40,6 +40,11 @@ class CCScriptEngineProtocol {
     }
     // A node with a script handler entered, left or was cleaned up (kCCNodeOn...).
     virtual int executeNodeEvent(CCNode* node, int action) { return 0; }
+    // One event string for a handler, with the source object (of that script type) when given.
+    virtual int executeEvent(int handler, const char* eventName, CCObject* source = nullptr,
+                             const char* sourceClassName = nullptr) {
+        return 0;
+    }
 };
 
 // Holds the installed script engine (not owned: the engine's lifetime is the installer's).

@@ -27,7 +27,7 @@ class CCLuaEngine : public CCScriptEngineProtocol {
 
     // Calls the handler with one event string (and, when given, the source object as a second argument).
     int executeEvent(int handler, const char* eventName, CCObject* source = nullptr,
-                     const char* sourceClassName = nullptr);
+                     const char* sourceClassName = nullptr) override;
 
     // CCScriptEngineProtocol
     void removeScriptObjectByCCObject(CCObject* object) override;

@@ -2,6 +2,7 @@
 
 #include "runtime/engine/CCBReader.h"
 #include "runtime/engine/CCControlButton.h"
+#include "runtime/engine/CCEditBox.h"
 #include "runtime/engine/CCTexture2D.h"
 #include "runtime/engine/CCTextureCache.h"
 #include "runtime/lua/CCBProxy.h"
@@ -13,6 +14,7 @@ using namespace qz::lua;
 namespace {
 
 constexpr const char* kButton = "CCControlButton";
+constexpr const char* kEditBox = "CCEditBox";
 constexpr const char* kCache = "CCTextureCache";
 constexpr const char* kTexture = "CCTexture2D";
 constexpr const char* kProxy = "CCBProxy";
@@ -138,9 +140,11 @@ int CCTextureCache_addImageAsync(lua_State* L) {
 int tolua_ControlAdditions_open(lua_State* L) {
     CCTextureCache::setScriptEventCaller(callScriptEvent);
     tolua_open(L);
-    for (const char* type : {"CCControl", kButton, kTexture, kCache, kProxy, kReader}) tolua_usertype(L, type);
+    for (const char* type : {"CCControl", kButton, kEditBox, kTexture, kCache, kProxy, kReader})
+        tolua_usertype(L, type);
     addTypeMapping<CCControl>("CCControl");
     addTypeMapping<CCControlButton>(kButton);
+    addTypeMapping<CCEditBox>(kEditBox);
     addTypeMapping<CCTexture2D>(kTexture);
     addTypeMapping<CCTextureCache>(kCache);
     addTypeMapping<CCBProxy>(kProxy);
@@ -179,6 +183,8 @@ int tolua_ControlAdditions_open(lua_State* L) {
     tolua_function(L, "setRedPointEnabled", CCControlButton_setRedPointEnabled);
     tolua_function(L, "setButtonState", CCControlButton_setButtonState);
     tolua_endmodule(L);
+    // Edit boxes reach scripts as their handlers' second argument and as children found by tag.
+    tolua_cclass(L, kEditBox, kEditBox, kButton, nullptr);
 
     tolua_cclass(L, kTexture, kTexture, "CCObject", nullptr);
     tolua_beginmodule(L, kTexture);

@@ -7,6 +7,7 @@
 #include "runtime/engine/CCActionManager.h"
 #include "runtime/engine/CCApplication.h"
 #include "runtime/engine/CCDirector.h"
+#include "runtime/engine/CCEditBox.h"
 #include "runtime/engine/CCGeometry.h"
 #include "runtime/engine/CCNode.h"
 #include "runtime/engine/CCNotificationCenter.h"
@@ -693,6 +694,37 @@ void openSceneAndActionBindings(lua_State* L) {
 
 }  // namespace
 
+// ---- Edit box constants: input modes, input flags and return key types, as scripts pass them to edit boxes.
+namespace {
+
+void openEditBoxConstants(lua_State* L) {
+    static const struct {
+        const char* name;
+        int value;
+    } kConstants[] = {
+        {"kEditBoxInputModeAny", kEditBoxInputModeAny},
+        {"kEditBoxInputModeEmailAddr", kEditBoxInputModeEmailAddr},
+        {"kEditBoxInputModeNumeric", kEditBoxInputModeNumeric},
+        {"kEditBoxInputModePhoneNumber", kEditBoxInputModePhoneNumber},
+        {"kEditBoxInputModeUrl", kEditBoxInputModeUrl},
+        {"kEditBoxInputModeDecimal", kEditBoxInputModeDecimal},
+        {"kEditBoxInputModeSingleLine", kEditBoxInputModeSingleLine},
+        {"kEditBoxInputFlagPassword", kEditBoxInputFlagPassword},
+        {"kEditBoxInputFlagSensitive", kEditBoxInputFlagSensitive},
+        {"kEditBoxInputFlagInitialCapsWord", kEditBoxInputFlagInitialCapsWord},
+        {"kEditBoxInputFlagInitialCapsSentence", kEditBoxInputFlagInitialCapsSentence},
+        {"kEditBoxInputFlagInitialCapsAllCharacters", kEditBoxInputFlagInitialCapsAllCharacters},
+        {"kKeyboardReturnTypeDefault", kKeyboardReturnTypeDefault},
+        {"kKeyboardReturnTypeDone", kKeyboardReturnTypeDone},
+        {"kKeyboardReturnTypeSend", kKeyboardReturnTypeSend},
+        {"kKeyboardReturnTypeSearch", kKeyboardReturnTypeSearch},
+        {"kKeyboardReturnTypeGo", kKeyboardReturnTypeGo},
+    };
+    for (const auto& constant : kConstants) tolua_constant(L, constant.name, constant.value);
+}
+
+}  // namespace
+
 void luaEngineBindingsObjectDied(const CCObject* object) {
     auto& handlers = scheduledHandlers();
     auto it = handlers.lower_bound(ScriptEntryKey{object, 0});
@@ -796,6 +828,7 @@ int tolua_Cocos2d_open(lua_State* L) {
     tolua_endmodule(L);
 
     openSceneAndActionBindings(L);
+    openEditBoxConstants(L);
 
     tolua_endmodule(L);
     return 1;

@@ -1,6 +1,7 @@
 #include "runtime/uikit/EAGLView.h"
 
 #include "runtime/engine/CCEGLView.h"
+#include "runtime/uikit/EditBoxTextField.h"
 #include "runtime/uikit/UITouch.h"
 
 namespace {
@@ -25,6 +26,8 @@ std::shared_ptr<EAGLView> EAGLView::viewWithFrame(const CGRect& frame, const std
     cocos2d::CCEGLView::sharedOpenGLView()->initWithFrame(
         cocos2d::CCSize(static_cast<float>(frame.size.width), static_cast<float>(frame.size.height)),
         pixelFormat, depthFormat, preserveBackbuffer, multiSampling, numberOfSamples);
+    // The engine's edit boxes type into text fields on this view.
+    EditBoxTextField::install();
     return view;
 }
 

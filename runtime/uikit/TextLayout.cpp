@@ -29,7 +29,7 @@ extern "C" const char* __tsan_default_suppressions() {
 #endif
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so.1\nleak:libpangoft2-1.0.so.0\n";
+    return "leak:libfontconfig.so\nleak:libpangoft2-1.0.so.0\n";
 }
 #endif
 
@@ -256,9 +256,3 @@ void TextLayout::draw(void* cairoContext, const std::string& text, const TextSty
     pango_cairo_show_layout(cr, l.layout);
     cairo_restore(cr);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-// Fontconfig keeps the font caches it builds for pango until the process ends; the leak checker of a
-// sanitizer build is told so, here where text setting pulls fontconfig in.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/foundation/NSURL.h"
+#include "runtime/uikit/UIApplication.h"
 #include "runtime/uikit/UIPullRefreshView.h"
 #include "runtime/uikit/UITableView.h"
 #include "runtime/uikit/UIWebView.h"
@@ -133,6 +134,11 @@ void UIDriverListCommands::addTo(Table& table) {
         auto web = theOne<UIWebView>(d, a[0], "web view", e);
         if (!web) return false;
         if (urlText(*web) != a[1]) return e = "the web view shows \"" + urlText(*web) + "\"", false;
+        return true;
+    });
+    add("opened-urls", "opened-urls", [](UIDriver& d, const auto& a, std::string& e) {
+        if (!count(a, 0, 0, "opened-urls", e)) return false;
+        for (const auto& url : UIApplication::sharedApplication()->openedURLs()) d.output("opened " + url + "\n");
         return true;
     });
 }

@@ -25,6 +25,7 @@ enum UITextAutocapitalizationType {
     UITextAutocapitalizationTypeNone = 0,
     UITextAutocapitalizationTypeWords = 1,
     UITextAutocapitalizationTypeSentences = 2,
+    UITextAutocapitalizationTypeAllCharacters = 3,
 };
 
 enum UITextAutocorrectionType {

@@ -282,5 +282,7 @@ std::string UIWebView::debugState() const {
     if (statusCode_) s += " status=" + std::to_string(statusCode_);
     s += " history=" + std::to_string(index_ + 1) + "/" + std::to_string(history_.size());
     if (scalesPageToFit_) s += " fit";
+    if (backgroundColor().alpha() == 0 && !isOpaque()) s += " clear";
+    if (!delegate_.expired()) s += " delegate";
     return s;
 }

@@ -616,7 +616,8 @@ TEST_F(HttpManagerTest, HelpersAndIdentifiers) {
     EXPECT_FALSE(manager->baseUrl().empty());
 
     auto delegate = std::make_shared<Recorder>();
-    auto request = HttpClientRequest::requestWithURL(NSURL::URLWithString(api.apiRoot()));
+    // Not the API's path: the request may reach the peer before it is cancelled, and carries no parameters.
+    auto request = HttpClientRequest::requestWithURL(NSURL::URLWithString(peer.url("/identifiers")));
     EXPECT_FALSE(HttpManager::httpRequestIdentifierInHttpRequest(*request));
     auto id = manager->startWithRequest(request, 0, delegate, "mine");
     ASSERT_TRUE(id);

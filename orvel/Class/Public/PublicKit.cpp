@@ -16,10 +16,17 @@
 #include "runtime/foundation/NSDateFormatter.h"
 #include "runtime/foundation/NSPathUtilities.h"
 #include "runtime/foundation/NSURL.h"
+#include "runtime/foundation/NSURLConnection.h"
+#include "runtime/foundation/NSURLRequest.h"
 #include "runtime/foundation/NSUserDefaults.h"
+#include "runtime/uikit/QzProgressDisplay.h"
+#include "runtime/uikit/UIAlertView.h"
 #include "runtime/uikit/UIApplication.h"
 #include "runtime/uikit/UIDevice.h"
+#include "runtime/uikit/UIImage.h"
 #include "runtime/uikit/UIScreen.h"
+#include "runtime/uikit/UIView.h"
+#include "runtime/uikit/UIWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -257,4 +264,86 @@ bool PublicKit::commentWithAppId(const std::string& appId) {
 bool PublicKit::downloadWithAppId(const std::string& appId) {
     if (!allDigits(appId)) return false;
     return UIApplication::sharedApplication()->openURL(std::string(qz::settings::kAppStoreRoot) + "id" + appId);
+}
+
+// --- alerts and progress displays ---
+
+void PublicKit::showSimpleAlertWithMessage(const std::string& message, const std::string& title) {
+    // The front end ships no string tables, so the localisable key "确定" is its own text.
+    auto alert = std::make_shared<UIAlertView>(title, message, std::weak_ptr<UIAlertViewDelegate>(), "确定");
+    alert->show();
+}
+
+void PublicKit::showLoadingView(const std::shared_ptr<UIView>& view, const std::string& text) {
+    if (!view) return;
+    auto display = std::make_shared<QzProgressDisplay>(view->bounds());
+    display->setLabelText(text);
+    view->addSubview(display);
+    display->show(true);
+}
+
+void PublicKit::hideLoadingView(const std::shared_ptr<UIView>& view) {
+    QzProgressDisplay::hideForView(view, true);
+}
+
+void PublicKit::hideLoadingView(const std::shared_ptr<UIView>& view, double delay, const std::string& text) {
+    auto display = QzProgressDisplay::displayForView(view);
+    if (!display) return;
+    display->setMode(QzProgressDisplayMode::Text);
+    display->setLabelText(text);
+    display->hide(true, delay);
+}
+
+void PublicKit::showToast(const std::string& text) {
+    auto window = UIApplication::sharedApplication()->keyWindow();
+    if (!window) return;
+    auto display = std::make_shared<QzProgressDisplay>(window->bounds());
+    display->setMode(QzProgressDisplayMode::Text);
+    display->setLabelText(text);
+    display->setMargin(10);
+    window->addSubview(display);
+    display->show(true);
+    display->hide(true, 1);
+}
+
+// --- views and images ---
+
+UIColor PublicKit::colorWithHexValue(unsigned hexValue, double alpha) {
+    return UIColor(((hexValue >> 16) & 0xFF) / 255.0, ((hexValue >> 8) & 0xFF) / 255.0,
+                   (hexValue & 0xFF) / 255.0, alpha);
+}
+
+void PublicKit::rollUpView(const std::shared_ptr<UIView>& view, double height) {
+    if (!view) return;
+    UIView::animateWithDuration(0.2, [&view, height] {
+        CGRect frame = view->frame();
+        frame.origin.y = -height;
+        view->setFrame(frame);
+    });
+}
+
+std::shared_ptr<UIImage> PublicKit::setLocaImage(const std::string& name) {
+    if (name.empty()) return nullptr;
+    return UIImage::imageNamed("Qqq_Image.bundle/" + name);
+}
+
+std::shared_ptr<UIImage> PublicKit::resizeOriginImage(const std::shared_ptr<UIImage>& image,
+                                                      const CGSize& size) {
+    if (!image) return nullptr;
+    return image->imageScaledToSize(size, 1.0);
+}
+
+std::shared_ptr<UIImage> PublicKit::scaleToSize(const std::shared_ptr<UIImage>& image, const CGSize& size) {
+    return resizeOriginImage(image, size);
+}
+
+std::shared_ptr<UIImage> PublicKit::getImageFromURL(const std::string& url) {
+    auto parsed = NSURL::URLWithString(url);
+    if (!parsed || !parsed->isHTTP()) return nullptr;
+    NSURLRequest request(parsed);
+    request.setTimeoutInterval(kImageFetchTimeout);
+    std::shared_ptr<const NSHTTPURLResponse> response;
+    auto body = NSURLConnection::sendSynchronousRequest(request, &response, nullptr);
+    if (!body || !response || response->statusCode() < 200 || response->statusCode() > 299) return nullptr;
+    return UIImage::imageWithData(std::move(*body));
 }

@@ -8,18 +8,49 @@
 #include <string>
 
 #include "runtime/foundation/URLEscaping.h"
+#include "runtime/uikit/CGGeometry.h"
+#include "runtime/uikit/UIColor.h"
 
 class NSBundle;
 class NSURL;
+class UIImage;
+class UIView;
 
 // The front end's shared utilities, all class-level: signatures, random texts, time stamps, device report
 // fields, user defaults, dates, files. The device-field operations (randomNumber, timeString,
 // resolutionString, carrierCode, currentReachableStatus, deviceUniqueIdentifier, parameterStringFromDictionary,
 // md5, valueOfUserDefaultsForKey, setUserDefaultsValue) keep no shared state and are safe from any thread; the
-// rest is main-thread work. The alert, progress display, toast and image operations join this class with the
-// view layer.
+// rest is main-thread work.
 class PublicKit {
   public:
+    // --- alerts and progress displays (main thread) ---
+    // An alert with one button "确定" and no delegate; an empty title or message is left out.
+    static void showSimpleAlertWithMessage(const std::string& message, const std::string& title);
+    // A new progress display (activity indicator, the text as its label) over the view, shown animated.
+    static void showLoadingView(const std::shared_ptr<UIView>& view, const std::string& text);
+    // Hides the view's newest progress display, animated, and takes it off the view; none: nothing.
+    static void hideLoadingView(const std::shared_ptr<UIView>& view);
+    // Turns the view's newest progress display into the text alone and hides it after the delay (seconds).
+    static void hideLoadingView(const std::shared_ptr<UIView>& view, double delay, const std::string& text);
+    // The text alone on the key window (margin 10), shown animated and hidden after 1 second.
+    static void showToast(const std::string& text);
+
+    // --- views and images (main thread) ---
+    // Red, green and blue from the bytes of 0xRRGGBB (higher bits are ignored), each byte / 255.
+    static UIColor colorWithHexValue(unsigned hexValue, double alpha);
+    // Animates the view's frame over 0.2 s up to y = -height (x and size kept).
+    static void rollUpView(const std::shared_ptr<UIView>& view, double height);
+    // The image of that name in "Qqq_Image.bundle" of the application bundle; null when absent.
+    static std::shared_ptr<UIImage> setLocaImage(const std::string& name);
+    // The image drawn at that size, scale 1; null for no image.
+    static std::shared_ptr<UIImage> resizeOriginImage(const std::shared_ptr<UIImage>& image,
+                                                      const CGSize& size);
+    static std::shared_ptr<UIImage> scaleToSize(const std::shared_ptr<UIImage>& image, const CGSize& size);
+    // An image fetched synchronously over http or https (peers verified) within kImageFetchTimeout seconds;
+    // null for another scheme, a failed or non-2xx answer, or bytes that are no image.
+    static std::shared_ptr<UIImage> getImageFromURL(const std::string& url);
+    static constexpr double kImageFetchTimeout = 15;
+
     // --- signatures and random texts ---
     // The platform's MD5 text: 32 lower-case hexadecimal digits of the MD5 of the text up to its first zero byte.
     static std::string md5(const std::string& text);

@@ -1,0 +1,6 @@
+#include "orvel/Class/View/AccountCenter/QxForumViewController.h"
+
+void QxForumViewController::viewDidLoad() {
+    UIViewController::viewDidLoad();
+    setTitle("游戏论坛");
+}
