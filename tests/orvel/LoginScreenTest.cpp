@@ -116,7 +116,7 @@ class LoginScreenTest : public qz::test::FacadeTest {
     void drawImages(const std::vector<std::string>& names) {
         const std::map<std::string, std::vector<std::string>> sizes = {
             {"qqq_bg", {"284", "275", "F4F4F4"}},        {"qqq_orvel_logo", {"82", "34", "3A7BD5"}},
-            {"qqq_input", {"31", "42", "FFFFFF"}},       {"qqq_pulldown", {"38", "38", "FFFFFF"}},
+            {"qqq_input", {"31", "11", "FFFFFF"}},       {"qqq_pulldown", {"20", "12", "999999"}},
             {"qqq_check_true", {"14", "14", "FDAF00"}},  {"qqq_check_false", {"14", "14", "DDDDDD"}},
             {"qqq_gray_off", {"15", "35", "E0E0E0"}},    {"qqq_gray_on", {"15", "35", "C8C8C8"}},
             {"qqq_orange_off", {"15", "35", "FF8A00"}},  {"qqq_orange_on", {"15", "35", "E07000"}}};

@@ -2,6 +2,7 @@
 
 #include "orvel/Class/Public/PublicKit.h"
 #include "orvel/Class/View/Login/KLoginKit.h"
+#include "runtime/uikit/UIFont.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ constexpr CGRect kRemember{{15, 160}, {86, 18}};
 constexpr CGRect kForgetPassword{{196, 160}, {76, 18}};
 constexpr CGRect kRegister{{15, 210}, {120, 35}};
 constexpr CGRect kLogin{{150, 210}, {120, 35}};
+// The two links are 18 points high: a 16-point title would be cut at its foot.
+constexpr double kLinkFontSize = 14;
 
 }  // namespace
 
@@ -55,7 +58,11 @@ void KLoginView::wire() {
     rememberPasswordButton_->setName("rememberPasswordButton");
     rememberPasswordButton_->setTag(RememberTag);
     rememberPasswordButton_->setFrame(kRemember);
-    rememberPasswordButton_->setImageEdgeInsets(UIEdgeInsets{0, 0, 0, 68});
+    // The check image at the button's left edge, the title after it. (Centred content with a right image
+    // inset of 68 would put the image beside the panel, outside the button.)
+    rememberPasswordButton_->setContentHorizontalAlignment(UIControlContentHorizontalAlignmentLeft);
+    rememberPasswordButton_->setTitleEdgeInsets(UIEdgeInsets{0, 8, 0, 0});
+    rememberPasswordButton_->titleLabel().setFont(UIFont::systemFontOfSize(kLinkFontSize));
     setChecksRememberButton(true);
     panel->addSubview(rememberPasswordButton_);
 
@@ -64,6 +71,7 @@ void KLoginView::wire() {
     forgetPasswordButton_->setName("forgetPasswordButton");
     forgetPasswordButton_->setTag(ForgetPasswordTag);
     forgetPasswordButton_->setFrame(kForgetPassword);
+    forgetPasswordButton_->titleLabel().setFont(UIFont::systemFontOfSize(kLinkFontSize));
     panel->addSubview(forgetPasswordButton_);
 
     registerButton_ = KLoginKit::button("一键注册");
@@ -107,6 +115,7 @@ void KLoginView::layoutSubviews() {
     passwordImageView_->setFrame(kPasswordBox);
     rememberPasswordButton_->setFrame(kRemember);
     forgetPasswordButton_->setFrame(kForgetPassword);
+    forgetPasswordButton_->titleLabel().setFont(UIFont::systemFontOfSize(kLinkFontSize));
     registerButton_->setFrame(kRegister);
     loginButton_->setFrame(kLogin);
     // The list keeps the height the last open or close gave it, so that the arrow and the list agree.
