@@ -438,6 +438,21 @@ TEST_F(LoginScreenTest, ARunningLoginTakesNoSecondTap) {
     peer.release();
     ASSERT_TRUE(displayGone(s));
     EXPECT_EQ(api.calls(0).size(), 1u);
+
+    // A screen torn down while its login runs cancels it: nothing is left registered, nothing answers.
+    fill("player1", "secret1");
+    tap("loginButton");
+    ASSERT_TRUE(peer.waitForStalled(1, std::chrono::seconds(10)));
+    EXPECT_EQ(HttpManager::getInstance()->requestsDic().size(), 1u);
+    s->view()->removeFromSuperview();
+    s->removeFromParentViewController();
+    std::weak_ptr<QxLoginViewController> gone = s;
+    s.reset();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(HttpManager::getInstance()->requestsDic().empty());
+    peer.release();
+    driver.wait(0.5);
+    EXPECT_EQ(api.calls(0).size(), 2u);
 }
 
 TEST_F(LoginScreenTest, PrizePackAnswersSetTheMark) {
