@@ -28,7 +28,8 @@ namespace {
 
 using qz::test::HttpResponse;
 
-constexpr const char kAccountMessage[] = "账号必须以字母或者数字开头，长度在6-20之间，只能包含字符、数字和下划线！";
+constexpr const char kAccountMessage[] =
+    "账号必须以字母或者数字开头，长度在6-20之间，只能包含字符、数字和下划线！";
 constexpr const char kNetworkFailed[] = "网络连接失败，请稍后再试";
 
 class LoginScreenTest : public qz::test::FacadeTest {
@@ -37,7 +38,8 @@ class LoginScreenTest : public qz::test::FacadeTest {
         FacadeTest::SetUp();
         if (HasFatalFailure()) return;
         NSUserDefaults::standardUserDefaults().removeObjectForKey("users");
-        NSUserDefaults::standardUserDefaults().removeObjectForKey(QxLoginViewController::kNotRememberPasswordKey);
+        NSUserDefaults::standardUserDefaults().removeObjectForKey(
+            QxLoginViewController::kNotRememberPasswordKey);
         peer.addResponse("/libao", HttpResponse{200, {}, R"({"isview":0,"libao":[1]})"});
         data->prizePackUrl = peer.url("/libao") + "?ct=libao";
         marks = std::make_shared<std::vector<std::string>>();
@@ -88,7 +90,8 @@ class LoginScreenTest : public qz::test::FacadeTest {
     }
     // Until the screen's progress display has gone.
     bool displayGone(const std::shared_ptr<QxLoginViewController>& s) {
-        return driver.waitFor([&] { return QzProgressDisplay::allDisplaysForView(s->loginView()).empty(); }, 10);
+        return driver.waitFor([&] { return QzProgressDisplay::allDisplaysForView(s->loginView()).empty(); },
+                              10);
     }
     // The text-only texts the displays showed, in order.
     static std::vector<std::string> shownTexts() {
@@ -115,17 +118,18 @@ class LoginScreenTest : public qz::test::FacadeTest {
     // The screen's images, drawn by the project's placeholder tool at the sizes the layouts need.
     void drawImages(const std::vector<std::string>& names) {
         const std::map<std::string, std::vector<std::string>> sizes = {
-            {"qqq_bg", {"284", "275", "F4F4F4"}},        {"qqq_orvel_logo", {"82", "34", "3A7BD5"}},
-            {"qqq_input", {"31", "11", "FFFFFF"}},       {"qqq_pulldown", {"20", "12", "999999"}},
-            {"qqq_check_true", {"14", "14", "FDAF00"}},  {"qqq_check_false", {"14", "14", "DDDDDD"}},
-            {"qqq_gray_off", {"15", "35", "E0E0E0"}},    {"qqq_gray_on", {"15", "35", "C8C8C8"}},
-            {"qqq_orange_off", {"15", "35", "FF8A00"}},  {"qqq_orange_on", {"15", "35", "E07000"}}};
+            {"qqq_bg", {"284", "275", "F4F4F4"}},       {"qqq_orvel_logo", {"82", "34", "3A7BD5"}},
+            {"qqq_input", {"31", "11", "FFFFFF"}},      {"qqq_pulldown", {"20", "12", "999999"}},
+            {"qqq_check_true", {"14", "14", "FDAF00"}}, {"qqq_check_false", {"14", "14", "DDDDDD"}},
+            {"qqq_gray_off", {"15", "35", "E0E0E0"}},   {"qqq_gray_on", {"15", "35", "C8C8C8"}},
+            {"qqq_orange_off", {"15", "35", "FF8A00"}}, {"qqq_orange_on", {"15", "35", "E07000"}}};
         for (const auto& name : names) {
             const auto& i = sizes.at(name);
-            auto made = qz::test::runProcess(
-                qz::test::buildProgram("tools/qzplaceholder"),
-                {"--both", "--color", i[2], bundle.file("app/Qqq_Image.bundle/" + name + ".png"), i[0], i[1], " "},
-                30);
+            auto made =
+                qz::test::runProcess(qz::test::buildProgram("tools/qzplaceholder"),
+                                     {"--both", "--color", i[2],
+                                      bundle.file("app/Qqq_Image.bundle/" + name + ".png"), i[0], i[1], " "},
+                                     30);
             ASSERT_EQ(made.exitCode, 0) << made.output;
         }
     }
@@ -152,7 +156,8 @@ TEST_F(LoginScreenTest, InputChecksAlertOrSendTheValueThePeerDeciphers) {
         {"9player", "12345", "密码长度应在6-20之间！", nullptr},
         {"9player", "123456789012345678901", "密码长度应在6-20之间！", nullptr},
         {"9player", "123456", nullptr, "9player|123456"},
-        {"player_20_characters", "12345678901234567890", nullptr, "player_20_characters|12345678901234567890"},
+        {"player_20_characters", "12345678901234567890", nullptr,
+         "player_20_characters|12345678901234567890"},
         {"9player", "ab|cdefg", nullptr, "9player|abcdefg"},  // the field takes no "|"
     };
     auto s = open();
@@ -247,7 +252,8 @@ TEST_F(LoginScreenTest, TheRememberBoxIsThePlayersChoiceAndKeepsPasswordsOutWhen
     initialiseHost();
     drawImages({"qqq_check_true", "qqq_check_false"});
     remember({"alpha1", "bravo2"});
-    NSUserDefaults::standardUserDefaults().setObject(Json::Value(true), QxLoginViewController::kNotRememberPasswordKey);
+    NSUserDefaults::standardUserDefaults().setObject(Json::Value(true),
+                                                     QxLoginViewController::kNotRememberPasswordKey);
     auto s = open();
     ASSERT_TRUE(s);
     EXPECT_FALSE(s->isPasswordRemembered());
@@ -259,7 +265,8 @@ TEST_F(LoginScreenTest, TheRememberBoxIsThePlayersChoiceAndKeepsPasswordsOutWhen
     // A pick fills no password while the box is clear.
     tap("openUserListButton");
     driver.wait(KLoginView::kUserListOpenDuration);
-    driver.tap(s->loginView()->userListTableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(1, 0)));
+    driver.tap(s->loginView()->userListTableView()->cellForRowAtIndexPath(
+        NSIndexPath::indexPathForRowInSection(1, 0)));
     EXPECT_EQ(s->loginView()->currentUserNameText(), "alpha1");
     EXPECT_EQ(s->loginView()->currentPasswordText(), "");
 
@@ -294,7 +301,9 @@ TEST_F(LoginScreenTest, TheRememberBoxIsThePlayersChoiceAndKeepsPasswordsOutWhen
     EXPECT_EQ(users[0]["username"].asString(), "bravo2");
     EXPECT_EQ(users[0]["password"].asString(), "");
     EXPECT_EQ(users[1]["password"].asString(), "pw-alpha1");
-    EXPECT_TRUE(NSUserDefaults::standardUserDefaults().objectForKey(QxLoginViewController::kNotRememberPasswordKey).asBool());
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults()
+                    .objectForKey(QxLoginViewController::kNotRememberPasswordKey)
+                    .asBool());
     auto next = open();
     EXPECT_FALSE(next->isPasswordRemembered());
     EXPECT_EQ(next->loginView()->currentPasswordText(), "");
@@ -324,7 +333,9 @@ TEST_F(LoginScreenTest, SuccessSignsInAndASecondLaterCallsBackShowsTheHostAndLea
     EXPECT_EQ(users[0]["userid"].asString(), "77");
     EXPECT_EQ(users[0]["username"].asString(), "player1");
     EXPECT_EQ(users[0]["password"].asString(), "s3cretPass");
-    EXPECT_FALSE(NSUserDefaults::standardUserDefaults().objectForKey(QxLoginViewController::kNotRememberPasswordKey).asBool());
+    EXPECT_FALSE(NSUserDefaults::standardUserDefaults()
+                     .objectForKey(QxLoginViewController::kNotRememberPasswordKey)
+                     .asBool());
     EXPECT_EQ(shownTexts(), std::vector<std::string>{"登录成功"});
     EXPECT_TRUE(recorder->of("login").empty());
 
@@ -347,8 +358,8 @@ TEST_F(LoginScreenTest, SuccessSignsInAndASecondLaterCallsBackShowsTheHostAndLea
     EXPECT_FALSE(s->parentViewController());
 
     // The prize-pack check and both reports went out; the mark shows.
-    ASSERT_TRUE(driver.waitFor([&] { return !marks->empty() && api.calls(14).size() + api.calls(15).size() >= 3; },
-                               10));
+    ASSERT_TRUE(driver.waitFor(
+        [&] { return !marks->empty() && api.calls(14).size() + api.calls(15).size() >= 3; }, 10));
     EXPECT_EQ(*marks, std::vector<std::string>{KLoginKit::kShowMarkNotification});
     std::vector<std::string> prize;
     for (const auto& r : peer.requests())
@@ -366,10 +377,12 @@ TEST_F(LoginScreenTest, SuccessSignsInAndASecondLaterCallsBackShowsTheHostAndLea
     EXPECT_EQ(api.calls(0).size(), 1u);
 
     // The debug lines, and nothing of the password or the request value.
-    ASSERT_TRUE(driver.waitFor([&] {
-        const auto lines = nslog::captured();
-        return std::count(lines.begin(), lines.end(), "请求统计登录窗口关闭成功") == 1;
-    }, 10));
+    ASSERT_TRUE(driver.waitFor(
+        [&] {
+            const auto lines = nslog::captured();
+            return std::count(lines.begin(), lines.end(), "请求统计登录窗口关闭成功") == 1;
+        },
+        10));
     const auto lines = nslog::captured();
     for (const char* expected : {"orvel--请求登录", "orvel--请求登录成功", "orvel--检查可领取的礼包",
                                  "orvel--请求统计登录", "请求统计登录成功"})
@@ -395,11 +408,13 @@ TEST_F(LoginScreenTest, FailuresShowTheMessageLogAndLeaveTheScreen) {
         {"server refuses", [&] { api.setFailure(0, 1, "密码错误"); }, "密码错误"},
         {"no uid", [&] { api.setAnswer(0, noUid); }, kNetworkFailed},
         {"empty old_uid", [&] { api.setAnswer(0, noOldUid); }, kNetworkFailed},
-        {"peer gone", [&] {
+        {"peer gone",
+         [&] {
              HttpResponse closed;
              closed.delivery = HttpResponse::Delivery::CloseUnanswered;
              api.setResponse(0, closed);
-         }, kNetworkFailed},
+         },
+         kNetworkFailed},
     };
     auto s = open();
     ASSERT_TRUE(s);
@@ -595,14 +610,17 @@ TEST_F(LoginScreenTest, SnapshotsShowThePanelWholeWithTheListOpenAndTheKeyboardU
         driver.settle();
         const std::string suffix = "-" + std::to_string(static_cast<int>(width));
         auto shot = snapshotScreen(suffix);
-        EXPECT_TRUE(CGRectContainsRect(UIScreen::mainScreen()->bounds(),
-                                       view->mainView()->convertRectToView(view->mainView()->bounds(), nullptr)));
-        for (const char* name : {"loginButton", "registerButton", "rememberPasswordButton", "forgetPasswordButton"}) {
+        EXPECT_TRUE(
+            CGRectContainsRect(UIScreen::mainScreen()->bounds(),
+                               view->mainView()->convertRectToView(view->mainView()->bounds(), nullptr)));
+        for (const char* name :
+             {"loginButton", "registerButton", "rememberPasswordButton", "forgetPasswordButton"}) {
             auto button = std::dynamic_pointer_cast<UIButton>(driver.find(std::string("name=") + name));
             ASSERT_TRUE(button) << name;
             EXPECT_TRUE(button->textFits()) << name;
         }
-        EXPECT_TRUE(field("userNameTextField")->placeholderFits() || !field("userNameTextField")->text().empty());
+        EXPECT_TRUE(field("userNameTextField")->placeholderFits() ||
+                    !field("userNameTextField")->text().empty());
 
         tap("openUserListButton");
         driver.wait(KLoginView::kUserListOpenDuration);

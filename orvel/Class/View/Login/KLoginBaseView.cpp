@@ -47,8 +47,9 @@ KLoginBaseView::KLoginBaseView(const CGRect& frame) : UIView(frame) {
 
     // The observations end with the view, so the blocks never outlive it.
     auto& center = NSNotificationCenter::defaultCenter();
-    orientationObservation_ = center.observe(UIApplicationDidChangeStatusBarOrientationNotification, {},
-                                             [this](const NSNotification& n) { onDeviceOrientationChange(&n); });
+    orientationObservation_ =
+        center.observe(UIApplicationDidChangeStatusBarOrientationNotification, {},
+                       [this](const NSNotification& n) { onDeviceOrientationChange(&n); });
     keyboardShowObservation_ = center.observe(UIKeyboardWillShowNotification, {},
                                               [this](const NSNotification& n) { onKeyBoardWillShow(n); });
     keyboardHideObservation_ = center.observe(UIKeyboardWillHideNotification, {},
@@ -62,8 +63,8 @@ std::weak_ptr<UITextFieldDelegate> KLoginBaseView::textFieldDelegate() {
 void KLoginBaseView::layoutSubviews() {
     UIView::layoutSubviews();
     const CGRect b = bounds();
-    mainView_->setFrame(
-        CGRectMake((b.size.width - kPanelWidth) / 2, (b.size.height - kPanelHeight) / 2, kPanelWidth, kPanelHeight));
+    mainView_->setFrame(CGRectMake((b.size.width - kPanelWidth) / 2, (b.size.height - kPanelHeight) / 2,
+                                   kPanelWidth, kPanelHeight));
     logoView_->setFrame(CGRectMake(101, 15, 82, 34));
 }
 
@@ -107,13 +108,17 @@ void KLoginBaseView::onKeyBoardWillShow(const NSNotification& notification) {
     PublicKit::rollUpView(shared_from_this(), point.y - std::fabs(visible.size.height) + fieldHeight);
 }
 
-void KLoginBaseView::onKeyBoardWillHidden(const NSNotification&) { PublicKit::rollUpView(shared_from_this(), 0); }
+void KLoginBaseView::onKeyBoardWillHidden(const NSNotification&) {
+    PublicKit::rollUpView(shared_from_this(), 0);
+}
 
 void KLoginBaseView::textFieldDidBeginEditing(UITextField& textField) {
     activeTextField_ = std::static_pointer_cast<UITextField>(textField.shared_from_this());
 }
 
-void KLoginBaseView::textFieldDidEndEditing(UITextField&) { activeTextField_.reset(); }
+void KLoginBaseView::textFieldDidEndEditing(UITextField&) {
+    activeTextField_.reset();
+}
 
 bool KLoginBaseView::textFieldShouldReturn(UITextField& textField) {
     textField.resignFirstResponder();
@@ -139,14 +144,14 @@ void KLoginBaseView::dismissView() {
 
 void KLoginBaseView::initHorizontalFrame() {
     const CGRect screen = UIScreen::mainScreen()->bounds();
-    mainView_->setFrame(CGRectMake((screen.size.height - kPanelWidth) / 2, (screen.size.width - kPanelHeight) / 2,
-                                   kPanelWidth, kPanelHeight));
+    mainView_->setFrame(CGRectMake((screen.size.height - kPanelWidth) / 2,
+                                   (screen.size.width - kPanelHeight) / 2, kPanelWidth, kPanelHeight));
     KLog::debug("%s", describe(mainView_->frame()).c_str());
 }
 
 void KLoginBaseView::initVerticalFrame() {
     const CGRect screen = UIScreen::mainScreen()->bounds();
-    mainView_->setFrame(CGRectMake((screen.size.width - kPanelWidth) / 2, (screen.size.height - kPanelHeight) / 2,
-                                   kPanelWidth, kPanelHeight));
+    mainView_->setFrame(CGRectMake((screen.size.width - kPanelWidth) / 2,
+                                   (screen.size.height - kPanelHeight) / 2, kPanelWidth, kPanelHeight));
     KLog::debug("%s", describe(mainView_->frame()).c_str());
 }

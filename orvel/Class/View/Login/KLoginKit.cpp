@@ -51,8 +51,9 @@ void KLoginKit::setLinkStyle(UIButton& button) {
     button.setBackgroundImage(nullptr, UIControlStateHighlighted);
 }
 
-KLoginKit::InputBox KLoginKit::inputBox(const CGRect& frame, const std::string& label, const std::string& placeholder,
-                                        double fieldWidth, const std::weak_ptr<UITextFieldDelegate>& delegate) {
+KLoginKit::InputBox KLoginKit::inputBox(const CGRect& frame, const std::string& label,
+                                        const std::string& placeholder, double fieldWidth,
+                                        const std::weak_ptr<UITextFieldDelegate>& delegate) {
     InputBox out;
     auto image = PublicKit::setLocaImage("qqq_input");
     out.box = std::make_shared<UIImageView>(image ? image->stretchableImageWithLeftCapWidth(15, 0) : nullptr);
@@ -78,13 +79,14 @@ KLoginKit::InputBox KLoginKit::inputBox(const CGRect& frame, const std::string& 
     return out;
 }
 
-bool KLoginKit::move(const std::shared_ptr<UIViewController>& from, const std::shared_ptr<UIViewController>& to) {
+bool KLoginKit::move(const std::shared_ptr<UIViewController>& from,
+                     const std::shared_ptr<UIViewController>& to) {
     if (!from || !to) return false;
     auto parent = from->parentViewController();
     if (!parent || !from->view()->superview()) return false;
     parent->addChildViewController(to);
-    if (!parent->transitionFromViewController(from, to, 0, UIViewAnimationOptionTransitionNone, [] {},
-                                              [](bool) {})) {
+    if (!parent->transitionFromViewController(
+            from, to, 0, UIViewAnimationOptionTransitionNone, [] {}, [](bool) {})) {
         to->removeFromParentViewController();
         return false;
     }
@@ -113,7 +115,8 @@ void KLoginKit::checkPrizePacks() {
                 return;
             }
             if (!data) return;
-            center.postNotificationName(prizePacksShowMark(*data) ? kShowMarkNotification : kHideMarkNotification);
+            center.postNotificationName(prizePacksShowMark(*data) ? kShowMarkNotification
+                                                                  : kHideMarkNotification);
         });
 }
 
@@ -142,7 +145,8 @@ void KLoginKit::loginCallBack(const std::shared_ptr<UIViewController>& screen) {
     result.timeStamp = user->timestamp();
     result.sign = user->sign();
     auto platform = QqqPlatform::sharedInstance();
-    if (auto delegate = platform->delegate(); delegate && delegate->loginCallBack) delegate->loginCallBack(result);
+    if (auto delegate = platform->delegate(); delegate && delegate->loginCallBack)
+        delegate->loginCallBack(result);
     platform->showAssistiveTouch();
     if (!screen) return;
     if (screen->isViewLoaded()) screen->view()->removeFromSuperview();

@@ -43,7 +43,8 @@ class KLoginKit {
     // The next screen takes the current one's place under the same parent at once; the parent becomes its
     // only owner. False, with nothing changed, when the current screen has no parent or its view is not shown
     // in one.
-    static bool move(const std::shared_ptr<UIViewController>& from, const std::shared_ptr<UIViewController>& to);
+    static bool move(const std::shared_ptr<UIViewController>& from,
+                     const std::shared_ptr<UIViewController>& to);
     // Type 25 for the logged-in user; the floating button's mark follows the answer.
     static void checkPrizePacks();
     // The login report (14) and the login-window-closed report (15).

@@ -32,7 +32,8 @@ void KLoginView::wire() {
     auto self = std::static_pointer_cast<KLoginView>(shared_from_this());
     auto panel = mainView();
 
-    auto account = KLoginKit::inputBox(kUserNameBox, "帐号", "请输入帐号", kUserNameFieldWidth, textFieldDelegate());
+    auto account =
+        KLoginKit::inputBox(kUserNameBox, "帐号", "请输入帐号", kUserNameFieldWidth, textFieldDelegate());
     userNameImageView_ = account.box;
     userNameTextField_ = account.field;
     userNameTextField_->setName("userNameTextField");
@@ -46,7 +47,8 @@ void KLoginView::wire() {
     openUserListButton_->imageView();  // the arrow turns as a view of its own
     userNameImageView_->addSubview(openUserListButton_);
 
-    auto password = KLoginKit::inputBox(kPasswordBox, "密码", "请输入密码", kPasswordFieldWidth, textFieldDelegate());
+    auto password =
+        KLoginKit::inputBox(kPasswordBox, "密码", "请输入密码", kPasswordFieldWidth, textFieldDelegate());
     passwordImageView_ = password.box;
     passwordTextField_ = password.field;
     passwordTextField_->setName("passwordTextField");
@@ -105,7 +107,8 @@ void KLoginView::wire() {
 }
 
 CGRect KLoginView::userListFrame(double height) const {
-    return CGRectMake(kUserNameBox.origin.x, CGRectGetMaxY(kUserNameBox) - 2, kUserNameBox.size.width, height);
+    return CGRectMake(kUserNameBox.origin.x, CGRectGetMaxY(kUserNameBox) - 2, kUserNameBox.size.width,
+                      height);
 }
 
 void KLoginView::layoutSubviews() {
@@ -159,6 +162,7 @@ void KLoginView::setLoginHilighted(bool hilighted) {
     }
 }
 
-bool KLoginView::shouldChangeCharactersInRange(UITextField& textField, NSRange, const std::string& replacement) {
+bool KLoginView::shouldChangeCharactersInRange(UITextField& textField, NSRange,
+                                               const std::string& replacement) {
     return &textField != passwordTextField_.get() || replacement.find('|') == std::string::npos;
 }

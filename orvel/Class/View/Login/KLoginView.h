@@ -56,8 +56,8 @@ class KLoginView : public KLoginBaseView {
 
     std::shared_ptr<UIImageView> userNameImageView_, passwordImageView_;
     std::shared_ptr<UITextField> userNameTextField_, passwordTextField_;
-    std::shared_ptr<UIButton> rememberPasswordButton_, forgetPasswordButton_, openUserListButton_, registerButton_,
-        loginButton_;
+    std::shared_ptr<UIButton> rememberPasswordButton_, forgetPasswordButton_, openUserListButton_,
+        registerButton_, loginButton_;
     std::shared_ptr<UITableView> userListTableView_;
     double userListHeight_ = 0;
     std::weak_ptr<KLoginViewDelegate> delegate_;
