@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "runtime/uikit/UIViewController.h"
+
+// The recharge amount screen, the root of the recharge stack when the player chooses the amount.
+class QxPaymentAmountViewController : public UIViewController {
+  public:
+    const char* className() const override { return "QxPaymentAmountViewController"; }
+
+    // The channel's user id of the recharge; nil for a platform login.
+    const std::optional<std::string>& customId() const { return customId_; }
+    void setCustomId(std::optional<std::string> customId) { customId_ = std::move(customId); }
+
+  private:
+    std::optional<std::string> customId_;
+};
