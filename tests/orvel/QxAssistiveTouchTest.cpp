@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "orvel/Class/View/AccountCenter/QxAccountMainViewController.h"
 #include "orvel/Class/View/Common/QxAssistiveTouch.h"
 #include "orvel/Class/View/Common/QxAssistiveTouchParentView.h"
 #include "orvel/Class/View/Common/QxNavigationViewController.h"
@@ -497,7 +498,16 @@ TEST_F(QxAssistiveTouchTest, AnEntryOpensTheAccountCentreOnlyForASignedInUser) {
     auto navigation = std::dynamic_pointer_cast<QxNavigationViewController>(root->presentedViewController());
     ASSERT_TRUE(navigation);
     ASSERT_FALSE(navigation->viewControllers().empty());
-    EXPECT_EQ(navigation->viewControllers().front()->view()->tag(), 1);
+    auto centre = std::dynamic_pointer_cast<QxAccountMainViewController>(navigation->viewControllers().front());
+    ASSERT_TRUE(centre);
+    EXPECT_EQ(centre->menuIndex(), 1u);
+    ASSERT_TRUE(centre->segmentControl());
+    EXPECT_EQ(centre->segmentControl()->selectedIndex(), 1);
+    snapshotScreen();
+
+    // Closing the stack brings the button back.
+    driver.tap(navigation->closeButton());
+    EXPECT_TRUE(driver.waitFor([&] { return !root->presentedViewController() && !host->isHidden(); }));
 }
 
 TEST_F(QxAssistiveTouchTest, BeforeSystemEightTheHostTurnsItsOwnFrame) {

@@ -7,6 +7,7 @@
 #include "orvel/Class/Model/KUser.h"
 #include "orvel/Class/Public/KLog.h"
 #include "orvel/Class/Public/PublicKit.h"
+#include "orvel/Class/View/AccountCenter/QxAccountMainViewController.h"
 #include "orvel/Class/View/Common/QxNavigationViewController.h"
 #include "runtime/foundation/NSHTTPURLResponse.h"
 #include "runtime/foundation/NSNotificationCenter.h"
@@ -352,10 +353,8 @@ void QxAssistiveTouch::presentAccountCentre(int menuIndex) {
     auto window = UIApplication::sharedApplication()->keyWindow();
     auto root = window ? window->rootViewController() : nullptr;
     if (!root) return;
-    // The account centre's own screen is not in this build yet: the stack opens on an empty root that
-    // carries the chosen tab.
-    auto centre = std::make_shared<UIViewController>();
-    centre->view()->setTag(menuIndex);
+    auto centre = std::make_shared<QxAccountMainViewController>();
+    centre->setMenuIndex(menuIndex >= 0 ? static_cast<std::size_t>(menuIndex) : 0);
     auto navigation = std::make_shared<QxNavigationViewController>();
     navigation->initWithRootViewController(centre);
     root->presentViewController(navigation, true);
