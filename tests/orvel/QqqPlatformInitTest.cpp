@@ -70,7 +70,7 @@ TEST_F(QqqPlatformInitTest, TheAnswerBecomesConfigurationAndSuccessReachesTheDel
     EXPECT_EQ(data->menu[0]->direction, "account");
     EXPECT_EQ(data->menu[1]->title, "论坛");
     ASSERT_TRUE(platform->kTouchParent());
-    EXPECT_EQ(platform->kTouchParent()->items().size(), 2u);
+    EXPECT_EQ(platform->kTouchParent()->touch()->buttonArray().size(), 2u);
     EXPECT_EQ(data->prompt, "1元=10金币");
 
     std::vector<std::pair<std::int32_t, std::int32_t>> ways;  // pid, payType, in answer order
