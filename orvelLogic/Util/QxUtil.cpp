@@ -145,10 +145,14 @@ std::string QxUtil::locaImageByName(const std::string& name) {
     return images ? images->pathForResource(name, "png") : "";
 }
 
-// The modal UI layer's progress display is not part of this build yet; nothing calls these.
-void QxUtil::showLoadingView(const std::shared_ptr<UIView>&, const std::string&) {}
-void QxUtil::hideLoadingView(const std::shared_ptr<UIView>&) {}
-void QxUtil::hideLoadingView(const std::shared_ptr<UIView>&, double, const std::string&) {}
+// Nothing in this build calls these; they show the front end's progress display.
+void QxUtil::showLoadingView(const std::shared_ptr<UIView>& view, const std::string& text) {
+    PublicKit::showLoadingView(view, text);
+}
+void QxUtil::hideLoadingView(const std::shared_ptr<UIView>& view) { PublicKit::hideLoadingView(view); }
+void QxUtil::hideLoadingView(const std::shared_ptr<UIView>& view, double delaySeconds, const std::string& text) {
+    PublicKit::hideLoadingView(view, delaySeconds, text);
+}
 
 std::string QxUtil::parameterStringFromDictionary(const qz::url::QueryItems& dictionary) {
     return PublicKit::parameterStringFromDictionary(dictionary);
