@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 enum UIInterfaceOrientation {
     UIInterfaceOrientationUnknown = 0,
     UIInterfaceOrientationPortrait = 1,
@@ -25,4 +27,18 @@ inline bool UIInterfaceOrientationIsLandscape(UIInterfaceOrientation o) {
 }
 inline bool UIInterfaceOrientationIsPortrait(UIInterfaceOrientation o) {
     return o == UIInterfaceOrientationPortrait || o == UIInterfaceOrientationPortraitUpsideDown;
+}
+
+// The turn (radians) from an upright screen to one in orientation `o`.
+inline double UIInterfaceOrientationAngle(UIInterfaceOrientation o) {
+    switch (o) {
+        case UIInterfaceOrientationPortraitUpsideDown:
+            return M_PI;
+        case UIInterfaceOrientationLandscapeRight:
+            return M_PI / 2;
+        case UIInterfaceOrientationLandscapeLeft:
+            return -M_PI / 2;
+        default:
+            return 0;
+    }
 }

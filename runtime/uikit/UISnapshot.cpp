@@ -1,3 +1,4 @@
+#include "runtime/uikit/UIInterfaceOrientation.h"
 #include "runtime/uikit/UISnapshot.h"
 
 #include <cairo.h>
@@ -59,19 +60,6 @@ void drawView(CGContext& ctx, UIView& view, bool placeInSuper) {
     ctx.restoreGState();
 }
 
-double angleOf(UIInterfaceOrientation o) {
-    switch (o) {
-        case UIInterfaceOrientationPortraitUpsideDown:
-            return M_PI;
-        case UIInterfaceOrientationLandscapeRight:
-            return M_PI / 2;
-        case UIInterfaceOrientationLandscapeLeft:
-            return -M_PI / 2;
-        default:
-            return 0;
-    }
-}
-
 // From screen coordinates to the picture as the player sees it: screens before version 8 keep portrait
 // coordinates while the interface turns.
 struct ScreenSpace {
@@ -89,7 +77,7 @@ ScreenSpace screenSpace() {
     // Move the screen's centre to the origin, turn back by the interface's angle, then to the picture's
     // centre.
     CGAffineTransform t = CGAffineTransformMakeTranslation(-s.size.width / 2, -s.size.height / 2);
-    t = CGAffineTransformConcat(t, CGAffineTransformMakeRotation(-angleOf(o)));
+    t = CGAffineTransformConcat(t, CGAffineTransformMakeRotation(-UIInterfaceOrientationAngle(o)));
     t = CGAffineTransformConcat(t, CGAffineTransformMakeTranslation(size.width / 2, size.height / 2));
     return ScreenSpace{size, t};
 }

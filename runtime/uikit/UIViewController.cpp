@@ -1,3 +1,4 @@
+#include "runtime/uikit/UIInterfaceOrientation.h"
 #include "runtime/uikit/UIViewController.h"
 
 #include <algorithm>
@@ -32,19 +33,6 @@ void later(double delay, std::function<void()> block) {
         return;
     }
     NSTimer::scheduledTimerWithTimeInterval(delay, false, [block = std::move(block)](NSTimer&) { block(); });
-}
-
-double angleOf(UIInterfaceOrientation o) {
-    switch (o) {
-        case UIInterfaceOrientationPortraitUpsideDown:
-            return M_PI;
-        case UIInterfaceOrientationLandscapeRight:
-            return M_PI / 2;
-        case UIInterfaceOrientationLandscapeLeft:
-            return -M_PI / 2;
-        default:
-            return 0;
-    }
 }
 
 // The controllers whose views lie in `view`'s subtree, parents first.
@@ -224,7 +212,7 @@ void UIViewController::layoutViewInWindow(const std::shared_ptr<UIWindow>& windo
     // From version 8 on a window's coordinates follow the interface orientation; before, they are portrait.
     const UIInterfaceOrientation space =
         UIDevice::currentDevice()->systemVersionFloat() >= 8.0f ? current : UIInterfaceOrientationPortrait;
-    double delta = angleOf(o) - angleOf(space);
+    double delta = UIInterfaceOrientationAngle(o) - UIInterfaceOrientationAngle(space);
     const bool quarter = std::fabs(std::fmod(std::fabs(delta), M_PI) - M_PI / 2) < 1e-6;
     CGSize size = window->bounds().size;
     if (quarter) std::swap(size.width, size.height);

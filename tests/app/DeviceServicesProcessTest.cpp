@@ -17,6 +17,7 @@
 #include "tests/support/TempDir.h"
 
 using qz::test::buildProgram;
+using qz::test::contains;
 using qz::test::ProcessResult;
 using qz::test::runProcess;
 using qz::test::TempDir;
@@ -25,10 +26,6 @@ namespace {
 
 using Env = std::vector<std::pair<const char*, const char*>>;
 using Texts = std::vector<std::string>;
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 size_t count(const std::string& text, const std::string& part) {
     size_t n = 0;

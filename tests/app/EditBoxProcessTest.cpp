@@ -9,20 +9,12 @@
 #include "tests/support/TempDir.h"
 
 using qz::test::buildProgram;
+using qz::test::contains;
+using qz::test::occurrences;
 using qz::test::runProcess;
 using qz::test::TempDir;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 constexpr const char* kImage = "bundle/ccbResources/tongyong_new/tongyong_new_ui/orange_edit.png";
 

@@ -17,6 +17,7 @@
 #include "tests/support/ZipBuilder.h"
 
 using qz::test::buildProgram;
+using qz::test::contains;
 using qz::test::FramePeer;
 using qz::test::HttpPeer;
 using qz::test::HttpRequest;
@@ -61,10 +62,6 @@ class HostRun {
   private:
     TempDir work_;
 };
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // Whether each of `lines` is a whole line of `text`, in this order; the host's own log lines may come
 // between.

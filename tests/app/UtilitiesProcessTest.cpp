@@ -9,14 +9,11 @@
 #include "tests/support/TempDir.h"
 
 using qz::test::buildProgram;
+using qz::test::contains;
 using qz::test::runProcess;
 using qz::test::TempDir;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 constexpr const char* kScript = R"(
 function say(text)

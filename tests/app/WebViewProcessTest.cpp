@@ -11,21 +11,13 @@
 #include "tests/support/TempDir.h"
 
 using qz::test::buildProgram;
+using qz::test::contains;
+using qz::test::occurrences;
 using qz::test::HttpPeer;
 using qz::test::runProcess;
 using qz::test::TempDir;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 // The lines of the output that begin with `prefix`, without it.
 std::vector<std::string> linesStartingWith(const std::string& output, const std::string& prefix) {

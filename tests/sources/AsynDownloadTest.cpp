@@ -166,6 +166,12 @@ TEST_F(AsynDownloadScriptTest, StopDuringAStalledBodyAndALaterResume) {
 
     start(peer.url("/s.bin"));
     ASSERT_TRUE(runUntil([&] { return peer.stalledNow() == 1; }));
+    // The stop ends the transfer at its next write: wait until the 400 bytes sent are written.
+    ASSERT_TRUE(runUntil([&] {
+        for (const std::string& e : events())
+            if (e.find("_400_1000") != std::string::npos) return true;
+        return false;
+    }));
     run("dl:stopDownLoad()");
     ASSERT_TRUE(waitForClosing());
     EXPECT_EQ(Strings{"errorNetwork"}, outcome());

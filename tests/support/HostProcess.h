@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,5 +21,15 @@ std::string buildProgram(const std::string& name);
 // time more arrives, with the child's pid (to send it signals); it answers nothing.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args, double boundSeconds,
                          const std::function<void(int pid, const std::string& output)>& onOutput = {});
+
+// What process tests ask of the output.
+inline bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+inline std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 }  // namespace qz::test

@@ -1,76 +1,20 @@
 #pragma once
 
-// Virtual clock, a fresh application with a shown key window filling the landscape screen, and a driver: the
-// set-up of the list, scroll and web view tests.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
+// The view-layer fixture with what the list, scroll and web view tests add: driver output collected and a
+// driver-script runner.
 #include <string>
 
-#include "runtime/foundation/Clock.h"
-#include "runtime/foundation/NSRunLoop.h"
-#include "runtime/uikit/UIAlertView.h"
-#include "runtime/uikit/UIApplication.h"
-#include "runtime/uikit/UIDevice.h"
-#include "runtime/uikit/UIDriver.h"
-#include "runtime/uikit/UIKeyboard.h"
-#include "runtime/uikit/UIScreen.h"
-#include "runtime/uikit/UISnapshot.h"
-#include "runtime/uikit/UIViewController.h"
-#include "runtime/uikit/UIWindow.h"
+#include "tests/support/UIKitTest.h"
 
-class ListsFixture : public ::testing::Test {
+class ListsFixture : public qz::test::UIKitTest {
   protected:
     void SetUp() override {
-        Clock::useVirtual();
-        resetAll();
-        window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
-        root = std::make_shared<UIViewController>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
+        UIKitTest::SetUp();
         driver.output = [this](const std::string& text) { printed += text; };
-        driver.settle();
-    }
-
-    void TearDown() override {
-        for (auto& w : UIApplication::sharedApplication()->windows()) w->setHidden(true);
-        driver.settle();
-        resetAll();
-        window.reset();
-        root.reset();
-        Clock::useReal();
-    }
-
-    std::shared_ptr<UIView> content() { return root->view(); }
-
-    // The screen as a picture, also written to <build>/snapshots/<suite>.<test><suffix>.png to look at.
-    UISnapshot snapshotScreen(const std::string& suffix = "") {
-        UISnapshot shot = UISnapshot::ofScreen();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::filesystem::path dir = std::filesystem::path(QZ_BINARY_DIR) / "snapshots";
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        shot.writePNG((dir / (std::string(info->test_suite_name()) + "." + info->name() + suffix + ".png")).string());
-        return shot;
     }
 
     // Runs a driver script; the failing step's message otherwise.
     std::string run(const std::string& script) { return driver.runScript(script).message(); }
 
-    std::shared_ptr<UIWindow> window;
-    std::shared_ptr<UIViewController> root;
-    UIDriver driver;
     std::string printed;
-
-  private:
-    static void resetAll() {
-        NSRunLoop::mainRunLoop().reset();
-        UIApplication::sharedApplication()->reset();
-        UIScreen::mainScreen()->reset();
-        UIDevice::currentDevice()->reset();
-        UIKeyboard::shared().reset();
-        UIAlertView::resetRecords();
-        UIView::setAnimationsEnabled(true);
-    }
 };
