@@ -81,6 +81,8 @@ class QxIntegratedSDK : public std::enable_shared_from_this<QxIntegratedSDK> {
     explicit QxIntegratedSDK(Key) {}
 
   private:
+    void observeLoginResult();
+
     // One observation each, however many inits or logins come before the first result.
     NSNotificationCenter::Observation initObservation_;
     NSNotificationCenter::Observation loginObservation_;

@@ -5,6 +5,7 @@
 #include <string>
 
 class NSURL;
+class QxIntegratedSDKCallBackResult;
 
 // The adapter base: one operation per facade request, each doing nothing unless an adapter overrides it, and
 // the result-posting operations an adapter calls to report. Main thread only.
@@ -53,4 +54,8 @@ class QxAbstractSDK {
     void paymentDidSucceed();
     void paymentDidFail();
     void paymentIsWaitting();
+
+  protected:
+    // Posts `name` with no sender, the result (when there is one) under the result key.
+    static void postResult(const char* name, const std::shared_ptr<QxIntegratedSDKCallBackResult>& result);
 };
