@@ -68,13 +68,11 @@ class ChannelProcess : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(keys().valid()) << keys().error();
         ASSERT_TRUE(server.running());
-        const std::filesystem::path demo = std::filesystem::path(QZ_BINARY_DIR) / "demo-bundle";
+        // The demo bundle (images, channel file, framework archive) with this test's start-up script.
         std::error_code ec;
-        std::filesystem::copy(demo / "Qqq_Image.bundle", dir.file("bundle/Qqq_Image.bundle"),
+        std::filesystem::copy(std::filesystem::path(QZ_BINARY_DIR) / "demo-bundle", dir.file("bundle"),
                               std::filesystem::copy_options::recursive, ec);
         ASSERT_FALSE(ec) << ec.message();
-        ASSERT_TRUE(
-            dir.write("bundle/XvChannel.plist", *TempDir::readFile((demo / "XvChannel.plist").string())));
         ASSERT_TRUE(dir.write("bundle/scripts/main.lua", kMainLua));
     }
 
@@ -182,6 +180,41 @@ TEST_F(ChannelProcess, ARefusedOrderShowsItsMessageAndNoScreen) {
     EXPECT_EQ(inOrder(result.output, {"opening the recharge", "recharge opened"}), "") << result.output;
     EXPECT_EQ(calls(IntegrationApiCall::Kind::Order).size(), 1u);
     EXPECT_TRUE(server.api().calls(16).empty());
+}
+
+TEST_F(ChannelProcess, TheWalletPaysAndItsResultComesBackThroughTheApplication) {
+    const auto result =
+        run("wallet-key " + keys().privateKeyFile() +
+                "\n"
+                "wait-for text=充值金额 20\n"
+                "tap name=amountButton10\n"
+                "tap name=confirmButton\n"
+                "wait-for name=way3 10\n"
+                "tap name=way3\n"
+                "# the order's answer closes the screens; the wallet has the order once they are gone\n"
+                "wait 1.5\n"
+                "wallet-result 9000\n"
+                "wait 0.5\n",
+            "home", true);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(inOrder(result.output, {"初始化成功", "recharge opened", "⽀支付回调", "⽀支付成功"}), "")
+        << result.output;
+
+    const auto orders = calls(IntegrationApiCall::Kind::Order);
+    ASSERT_EQ(orders.size(), 1u);
+    ASSERT_EQ(server.integration().orderIds().size(), 1u);
+    const auto wallet = server.api().calls(16);
+    ASSERT_EQ(wallet.size(), 1u);
+    const auto& f = wallet[0].fields;
+    ASSERT_GE(f.size(), 9u);
+    EXPECT_EQ(f[1], "1000");  // fen
+    EXPECT_EQ(f[2], "7");
+    EXPECT_EQ(f[3], "S7");
+    EXPECT_EQ(f[4], "1001");
+    EXPECT_EQ(f[5], server.integration().orderIds()[0]);
+    EXPECT_EQ(f[6], server.integration().base() + "?channel=xv&ac=notify");
+    const auto faults = server.faults();
+    EXPECT_TRUE(faults.empty()) << faults.front();
 }
 
 }  // namespace
