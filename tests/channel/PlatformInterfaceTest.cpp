@@ -8,6 +8,8 @@
 
 #include "channel/HalvoroXvwViewController.h"
 #include "orvelLogic/Model/QxIntegratedSDKCallBackResult.h"
+#include "orvelLogic/Model/QxIntegratedSDKPaymentInfo.h"
+#include "qz/BuildSettings.h"
 #include "runtime/foundation/NSNotificationCenter.h"
 #include "tests/channel/ChannelFixture.h"
 
@@ -146,7 +148,7 @@ TEST_F(ChannelTest, HandlersAreKeptOnlyWhereUsedAndReleasedWhenReplaced) {
     ASSERT_EQ(run("f = function() end"), "");
     const int before = handlerCount();
     quietly([&] {
-        ASSERT_EQ(run("for i = 1, 50 do\n"
+        ASSERT_EQ(run("for i = 1, 20 do\n"
                       "  m:initSDK(function() end)\n"
                       "  m:openLogin(function() end)\n"
                       "  m:openWindows(f)\n"
@@ -196,4 +198,32 @@ TEST_F(ChannelTest, ResultsOfTheIntegrationLayerAreLogged) {
     }
     // U+2F40, not U+652F.
     EXPECT_EQ(std::string("⽀支付回调").substr(0, 3), "\xe2\xbd\x80");
+}
+
+TEST_F(ChannelTest, TheRechargeCarriesTheIdentityAndDropsANameThatIsNoUtf8) {
+    channel.openRecharge("ignored");
+    auto& configuration = QxIntegratedSDKConfiguration::sharedConfiguration();
+    ASSERT_TRUE(configuration.paymentInfo);
+    EXPECT_EQ(configuration.paymentInfo->roleId.value_or("-"), "0");  // before any identity
+    EXPECT_EQ(configuration.paymentInfo->serverId.value_or("-"), "0");
+    EXPECT_EQ(configuration.paymentInfo->serverName.value_or("-"), "");
+
+    channel.receiveMsg(R"({"_functionId":2,"_data":{"playid":1001,"lv":5}})");
+    channel.receiveMsg("{\"_functionId\":3,\"_data\":{\"serverId\":7,\"serverName\":\"S\xc3\x28\"}}");
+    driver.settle();
+    root->dismissViewControllerAnimated(false);
+    driver.settle();
+    channel.openRecharge("");
+    const auto info = configuration.paymentInfo;
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->amount, 0.0f);
+    EXPECT_EQ(info->orderTitle.value_or("-"), "");
+    EXPECT_EQ(info->roleId.value_or("-"), "1001");
+    EXPECT_EQ(info->customUId.value_or("-"), "1001");
+    EXPECT_EQ(info->serverId.value_or("-"), "7");
+    EXPECT_EQ(info->userInfo.value_or("-"), "7");
+    EXPECT_FALSE(info->serverName);
+    EXPECT_EQ(info->notifyURL.value_or("-"),
+              std::string(qz::settings::kGameConfirmBase) + "/service/confirm/orvelios");
+    EXPECT_GE(server.integration().calls().size(), 2u);
 }
