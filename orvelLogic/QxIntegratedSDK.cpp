@@ -7,8 +7,15 @@
 #include "orvelLogic/Products/QxAbstractSDK.h"
 #include "orvelLogic/Util/QxUtil.h"
 #include "orvelLogic/Util/network/QxURLRequestManager.h"
+#include "orvelLogic/View/QxIntegratedSDKAnnouncementViewController.h"
+#include "runtime/foundation/DispatchQueue.h"
+#include "runtime/foundation/JsonText.h"
+#include "runtime/foundation/JsonValue.h"
 #include "runtime/foundation/NSDate.h"
+#include "runtime/foundation/NSError.h"
 #include "runtime/foundation/NSLog.h"
+#include "runtime/uikit/UIApplication.h"
+#include "runtime/uikit/UIWindow.h"
 
 namespace {
 
@@ -99,8 +106,10 @@ void QxIntegratedSDK::autoLogin() {
 void QxIntegratedSDK::loginCallBack(const NSNotification& notification) {
     loginObservation_.reset();
     auto result = notification.userInfoObject<QxIntegratedSDKCallBackResult>(kXvIntegratedSDKCallBackResultKey);
-    if (result && result->result == QxIntegratedSDKCallBackResult::Success)
+    if (result && result->result == QxIntegratedSDKCallBackResult::Success) {
         std::make_shared<QxURLRequestManager>()->requestInSDKCountGameLoginWithType("user_login");
+        requestGameAnnouncement();
+    }
 }
 
 void QxIntegratedSDK::logout() {
@@ -147,6 +156,7 @@ bool QxIntegratedSDK::handleReturnPaymentResultCallBack(const std::shared_ptr<co
 
 void QxIntegratedSDK::resultOfCustomUserVerification(bool verified, const std::optional<std::string>& userId,
                                                      const std::optional<std::string>& errorMessage) {
+    if (verified) requestGameAnnouncement();
     forward([&](QxAbstractSDK& sdk) { sdk.resultOfCustomUserVerification(verified, userId, errorMessage); });
 }
 
@@ -171,4 +181,44 @@ void QxIntegratedSDK::resetForTesting() {
     initObservation_.reset();
     loginObservation_.reset();
     loginTimeCount_ = 0;
+}
+
+void QxIntegratedSDK::requestGameAnnouncement() {
+    QxURLRequestManager::requestGameAnnouncementWithDictionary(
+        Json::Value(), [](const std::shared_ptr<const NSHTTPURLResponse>&, const std::optional<std::string>& data,
+                          const std::shared_ptr<const NSError>& error) {
+            if (error) {
+                NSLog("网络连接不稳定---%s", error->localizedDescription().c_str());
+                return;
+            }
+            if (!data) return;
+            Json::Value answer;
+            std::string parseError;
+            if (!qz::json::parse(*data, answer, &parseError)) {
+                NSLog("获取公告数据有误---error：%s", parseError.c_str());
+                return;
+            }
+            // Only an object with a text title and content is shown; anything else counts as no announcement.
+            const Json::Value& announcement = qz::json::member(answer, "data");
+            const Json::Value& title = qz::json::member(announcement, "title");
+            const Json::Value& content = qz::json::member(announcement, "content");
+            if (!qz::json::boolValue(qz::json::member(answer, "state")) || !title.isString() ||
+                !content.isString()) {
+                NSLog("没有可显示的公告");
+                return;
+            }
+            QxIntegratedSDK::sharedSDK()->showGameAnnouncementWithTitle(title.asString(), content.asString());
+        });
+}
+
+void QxIntegratedSDK::showGameAnnouncementWithTitle(const std::string& title, const std::string& content) {
+    auto panel = QxIntegratedSDKAnnouncementViewController::init();
+    panel->setAnnouncementTitle(title);
+    panel->setAnnouncementContent(content);
+    DispatchQueue::dispatchAfter(0.5, [panel] {
+        if (panel->isClosed()) return;
+        if (auto window = UIApplication::sharedApplication()->keyWindow())
+            window->insertSubviewAtIndex(panel->view(), 3005);  // above everything already there
+        QxIntegratedSDK::sharedSDK()->hideAssistiveTouch();
+    });
 }

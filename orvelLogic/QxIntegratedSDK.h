@@ -66,6 +66,11 @@ class QxIntegratedSDK : public std::enable_shared_from_this<QxIntegratedSDK> {
     void countLoginTimer(const std::shared_ptr<void>& timer);
     std::int64_t loginTimeCount() const { return loginTimeCount_; }
 
+    // The game announcement, asked for after a sign-in; errors and empty answers are only logged.
+    void requestGameAnnouncement();
+    // Half a second later the panel goes over the key window and the floating button hides.
+    void showGameAnnouncementWithTitle(const std::string& title, const std::string& content);
+
     // Handlers of the init and login result notifications.
     void initCallBack(const NSNotification& notification);
     void loginCallBack(const NSNotification& notification);
