@@ -1,10 +1,15 @@
 #include "app/AppController.h"
 
+#include <optional>
+
 #include "app/RootViewController.h"
+#include "channel/PlatformInterface.h"
+#include "orvelLogic/QxIntegratedSDK.h"
 #include "runtime/device/AVAudioSession.h"
 #include "runtime/engine/CCApplication.h"
 #include "runtime/engine/CCDirector.h"
 #include "runtime/foundation/HttpTransfer.h"
+#include "runtime/foundation/NSURL.h"
 #include "runtime/uikit/EAGLView.h"
 #include "runtime/uikit/UIApplication.h"
 #include "runtime/uikit/UIDevice.h"
@@ -12,7 +17,6 @@
 #include "runtime/uikit/UIUserNotificationSettings.h"
 #include "runtime/uikit/UIWindow.h"
 #include "sources/AppDelegate.h"
-#include "sources/NullUnionInterface.h"
 #include "sources/UnionInterfaceMgr.h"
 
 USING_NS_CC;
@@ -57,8 +61,14 @@ bool AppController::didFinishLaunchingWithOptions(UIApplication& application, co
     viewController->setView(glView);
 
     // One channel implementation for the process's life; the manager keeps a plain pointer to it.
-    static UnionInterface* const channel = new NullUnionInterface();
+    static UnionInterface* const channel = new PlatformInterface();
     UnionInterfaceMgr::setInterface(channel);
+    // Payment providers return through opened URLs; the integration layer hands them to the front end.
+    setPaymentResultHandler([](const std::string& url, const std::string& sourceApplication) {
+        QxIntegratedSDK::sharedSDK()->handlePaymentResultCallBack(
+            NSURL::URLWithString(url),
+            sourceApplication.empty() ? std::nullopt : std::optional<std::string>(sourceApplication));
+    });
 
     if (version < 6.0f) window->addSubview(viewController->view());
     window->setRootViewController(viewController);

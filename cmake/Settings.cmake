@@ -38,6 +38,27 @@ set(QZ_PLATFORM_APP_KEY "qzdemokey1"    CACHE STRING "Platform application key (
 set(QZ_ORDER_SIGN_KEY   "qzordersign13" CACHE STRING "Integration API order-signing constant (13 characters)")
 set(QZ_STATS_SIGN_KEY   "qzstatssign13" CACHE STRING "Integration API statistics-signing constant (13 characters)")
 
+# The channel implementation's constants: what the integration layer is initialised with, and the game service's
+# payment confirmation address (scheme and host; the path is fixed).
+set(QZ_CHANNEL_APP_ID             "3"       CACHE STRING "Platform game id of the channel build")
+set(QZ_CHANNEL_GAME_ID            "41"      CACHE STRING "Game id of the integration API requests")
+set(QZ_CHANNEL_GAME_NAME          "Pexadia" CACHE STRING "Game name of the integration API requests")
+set(QZ_CHANNEL_ORIENTATION        4         CACHE STRING "Interface orientation code (1 portrait, 2 upside down, 3 and 4 landscape)")
+set(QZ_CHANNEL_ASSISTIVE_LOCATION 2         CACHE STRING "Floating-button location code (1 to 8)")
+option(QZ_CHANNEL_DEBUG "Debug flag of the channel build (front-end debug lines, request logging)" OFF)
+set(QZ_GAME_CONFIRM_BASE "http://pay.game.invalid" CACHE STRING "Scheme and host of the game service's payment confirmation address")
+if(NOT QZ_GAME_CONFIRM_BASE MATCHES "^https?://[^/?#]+$")
+  message(FATAL_ERROR "QZ_GAME_CONFIRM_BASE must be http:// or https:// and a host (with a port), no path")
+endif()
+if(NOT QZ_CHANNEL_ORIENTATION MATCHES "^[1-4]$" OR NOT QZ_CHANNEL_ASSISTIVE_LOCATION MATCHES "^[1-8]$")
+  message(FATAL_ERROR "QZ_CHANNEL_ORIENTATION takes 1 to 4, QZ_CHANNEL_ASSISTIVE_LOCATION 1 to 8")
+endif()
+if(QZ_CHANNEL_DEBUG)
+  set(QZ_CHANNEL_DEBUG_VALUE true)
+else()
+  set(QZ_CHANNEL_DEBUG_VALUE false)
+endif()
+
 # Stored-account cipher texts of earlier versions: only read, to open remembered accounts they wrote; new
 # records use the installation's own key from the secret store.
 set(QZ_STORED_ACCOUNT_KEY "zindle#7vorpa.qix%&*~" CACHE STRING "Key text of remembered accounts written by earlier versions")

@@ -95,6 +95,7 @@ PlatformDemoServer::PlatformDemoServer(Options options)
     if (options_.appKey.empty()) options_.appKey = qz::settings::kPlatformAppKey;
     if (options_.orderSignKey.empty()) options_.orderSignKey = qz::settings::kOrderSignKey;
     if (options_.statsSignKey.empty()) options_.statsSignKey = qz::settings::kStatsSignKey;
+    if (options_.gameId.empty()) options_.gameId = qz::settings::kChannelAppId;
     PlatformApiPeer::Options api;
     api.gameId = options_.gameId;
     api.fromId = options_.fromId;

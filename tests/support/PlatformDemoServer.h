@@ -23,7 +23,7 @@ class PlatformDemoServer {
         std::string appKey;        // login signs and the recharges' client secret
         std::string orderSignKey;  // integration API constants
         std::string statsSignKey;
-        std::string gameId = "1001";
+        std::string gameId;  // default: the channel build's platform game id
         std::string fromId = "ch01";
         // Base64 of the DER public key that wallet order answers hand out; "" for a placeholder that verifies
         // nothing.

@@ -55,7 +55,8 @@ TEST(PlatformPeerTool, RegistrationLoginAndOrders) {
     const int port = portPromise.get_future().get();
     ASSERT_GT(port, 0);
     const std::string root = "http://127.0.0.1:" + std::to_string(port);
-    const std::string k = PlatformApiPeer::encrypt("ch01|1001", kS);
+    // The demo server speaks for the channel build's game.
+    const std::string k = PlatformApiPeer::encrypt(std::string("ch01|") + qz::settings::kChannelAppId, kS);
     auto api = [&](const std::string& ct, const std::string& ac, const std::string& name, const std::string& value) {
         return root + "/api/?ct=" + ct + "&ac=" + ac + "&" + name + "=" + PlatformApiPeer::encrypt(value, kS) +
                "&k=" + k + "&s=" + kS + "&sdk=i&version=3.1";

@@ -1,11 +1,35 @@
 -- The demo's start-up script: shows that the boot worked, exchanges a few messages with the demo game server
--- when one is given (QZ_DEMO_SERVER=host:port), and exits.
+-- when one is given (QZ_DEMO_SERVER=host:port), and exits. With the demo platform server (QZ_PLATFORM_SERVER)
+-- it also initialises the channel, passes the player's identity and opens the recharge once the game server
+-- has answered; the run then ends when the UI driver script has paid (or at --seconds).
 print("demo: start-up file " .. tostring(__LUA_STARTUP_FILE__))
 print("demo: " .. require("demo.boot").describe())
 print("demo: search path found " .. require("helper").name)
 io.stdout:flush()
 
+local channel = nil
+if os.getenv("QZ_PLATFORM_SERVER") then
+    channel = UnionInterfaceMgr:getInstance()
+    channel:initSDK(function(answer)
+        local keys = {}
+        for key, value in pairs(answer) do keys[#keys + 1] = key .. "=" .. tostring(value) end
+        table.sort(keys)
+        print("demo: channel answers " .. table.concat(keys, " "))
+    end)
+    channel:openLogin(function() end)
+    print("")
+    channel:receiveMsg('{"_functionId":2,"_data":{"playid":1001,"lv":5,"nn":"demo"}}')
+    channel:receiveMsg('{"_functionId":3,"_data":{"serverId":7,"serverName":"S7"}}')
+    io.stdout:flush()
+end
+
 local function finish(code)
+    if channel and code == 0 then
+        print("demo: opening the recharge")
+        io.stdout:flush()
+        channel:openRecharge("")
+        return
+    end
     print("demo: done")
     os.exit(code)
 end
