@@ -124,7 +124,8 @@ TEST_F(TcpHelperScriptTest, ANewHandlerReplacesTheOldOne) {
         std::to_string(peer.port()) + ") == 1)");
     ASSERT_TRUE(runUntil([&] { return global("other").ends_with("fail;fail;"); }, 5));
     run("tcp:sentMsg(1, 0, 0, 'x')");
-    ASSERT_TRUE(runUntil([&] { return global("other").ends_with("success;"); }, 5));
+    // The old worker's closing status may still arrive around the echo: look for the echo, not the last event.
+    ASSERT_TRUE(runUntil([&] { return global("other").find("success;") != std::string::npos; }, 5));
     EXPECT_EQ(global("log"), "");
     // The replaced handler id is released from the registry.
     toluafix_get_function_by_refid(L, oldHandler);
