@@ -1,5 +1,7 @@
 #include "orvelLogic/Factories/QxPlatformSDKFactory.h"
 
+#include "orvelLogic/Products/ZwelSDK/QxZwelSDK.h"
+
 const std::shared_ptr<QxPlatformSDKFactory>& QxPlatformSDKFactory::factory() {
     static auto* instance =
         new std::shared_ptr<QxPlatformSDKFactory>(std::make_shared<QxPlatformSDKFactory>());
@@ -7,5 +9,5 @@ const std::shared_ptr<QxPlatformSDKFactory>& QxPlatformSDKFactory::factory() {
 }
 
 std::shared_ptr<QxAbstractSDK> QxPlatformSDKFactory::sdkInstance() {
-    return nullptr;
+    return QxZwelSDK::sharedSDK();
 }

@@ -11,7 +11,8 @@ class QxPlatformSDKFactory {
     // A once-created instance; nothing uses it.
     static const std::shared_ptr<QxPlatformSDKFactory>& factory();
 
-    // The adapter compiled into the build. The adapters are not part of this layer yet: empty until they are.
+    // The adapter compiled into the build: the working adapter, created (and made the front end's delegate) on
+    // the first call.
     static std::shared_ptr<QxAbstractSDK> sdkInstance();
 
     static std::string channelForSDK() { return "xv"; }

@@ -69,7 +69,17 @@ void UINavigationBar::showItems(const std::shared_ptr<UINavigationItem>& top,
         v->reset();
     }
     titleLabel_->setText(top ? top->title() : "");
+    if (auto shown = shownItem_.lock(); shown && shown != top) shown->setTitleChangedHandler({});
+    shownItem_ = top;
     if (top) {
+        std::weak_ptr<UINavigationBar> weakBar =
+            std::static_pointer_cast<UINavigationBar>(weak_from_this().lock());
+        std::weak_ptr<UINavigationItem> weakItem = top;
+        top->setTitleChangedHandler([weakBar, weakItem] {
+            auto bar = weakBar.lock();
+            auto item = weakItem.lock();
+            if (bar && item && bar->shownItem_.lock() == item) bar->titleLabel_->setText(item->title());
+        });
         titleView_ = top->titleView();
         leftView_ = itemView(top->leftBarButtonItem(), "leftBarButton");
         rightView_ = itemView(top->rightBarButtonItem(), "rightBarButton");

@@ -55,6 +55,7 @@ class UINavigationBar : public UIView {
     UIColor barTint_ = UIColor::colorWithWhite(0.97, 1);
     std::optional<bool> translucent_;
     std::shared_ptr<UILabel> titleLabel_;
+    std::weak_ptr<UINavigationItem> shownItem_;  // its title changes show at once
     std::shared_ptr<UIButton> backButton_;
     std::shared_ptr<UIView> titleView_;
     std::shared_ptr<UIView> leftView_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,7 +11,10 @@
 class UINavigationItem {
   public:
     const std::string& title() const { return title_; }
-    void setTitle(std::string title) { title_ = std::move(title); }
+    void setTitle(std::string title) {
+        title_ = std::move(title);
+        if (titleChanged_) titleChanged_();
+    }
     const std::shared_ptr<UIView>& titleView() const { return titleView_; }
     void setTitleView(std::shared_ptr<UIView> view) { titleView_ = std::move(view); }
     const std::shared_ptr<UIBarButtonItem>& leftBarButtonItem() const { return left_; }
@@ -19,6 +23,8 @@ class UINavigationItem {
     void setRightBarButtonItem(std::shared_ptr<UIBarButtonItem> item) { right_ = std::move(item); }
     bool hidesBackButton() const { return hidesBackButton_; }
     void setHidesBackButton(bool hides) { hidesBackButton_ = hides; }
+    // Set by the bar that shows the item, so that a new title shows at once, as on the device.
+    void setTitleChangedHandler(std::function<void()> handler) { titleChanged_ = std::move(handler); }
 
   private:
     std::string title_;
@@ -26,4 +32,5 @@ class UINavigationItem {
     std::shared_ptr<UIBarButtonItem> left_;
     std::shared_ptr<UIBarButtonItem> right_;
     bool hidesBackButton_ = false;
+    std::function<void()> titleChanged_;
 };

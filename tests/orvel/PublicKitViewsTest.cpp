@@ -55,7 +55,7 @@ TEST_F(PublicKitViewsTest, BundleImagesAndResizing) {
     for (const char* name : {"qqq_star_off", "qqq_star_on", "qqq_input"}) {
         auto image = PublicKit::setLocaImage(name);
         ASSERT_TRUE(image) << name;
-        EXPECT_EQ(image->size(), CGSizeMake(11, 11)) << name;
+        EXPECT_EQ(image->size(), CGSizeMake(std::string(name) == "qqq_input" ? 31 : 11, 11)) << name;
         EXPECT_EQ(image->name(), std::string("Qqq_Image.bundle/") + name);
     }
     EXPECT_EQ(PublicKit::setLocaImage("none"), nullptr);

@@ -41,7 +41,9 @@ inline constexpr double kNow = 1400000000;
 // Every random byte is 0x01, so each draw of 36 gives 0x01010101 % 36 = 13: r is "dddddddddd".
 inline constexpr const char* kNonce = "dddddddddd";
 
-class IntegrationFixture : public ::testing::Test {
+// Over any GoogleTest fixture: the screens' tests put it over the UIKit fixture, whose set-up runs first.
+template <class Base>
+class IntegrationBed : public Base {
   protected:
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     HttpPeer http;
@@ -57,6 +59,7 @@ class IntegrationFixture : public ::testing::Test {
     }
 
     void SetUp() override {
+        Base::SetUp();
         ASSERT_TRUE(http.running()) << http.error();
         loop.reset();
         nslog::setQuiet(true);
@@ -112,6 +115,7 @@ class IntegrationFixture : public ::testing::Test {
         QxURLRequestManager::setOrderTimeout(0);
         nslog::endCapture();
         nslog::setQuiet(false);
+        Base::TearDown();
     }
 
     std::string key() const {
@@ -134,5 +138,7 @@ class IntegrationFixture : public ::testing::Test {
         return false;
     }
 };
+
+using IntegrationFixture = IntegrationBed<::testing::Test>;
 
 }  // namespace qz::test

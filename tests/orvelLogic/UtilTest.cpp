@@ -119,7 +119,7 @@ TEST_F(Util, FactoryAddressReaderAndStatisticsDictionary) {
     EXPECT_FALSE(QxPlatformSDKFactory::canShowAccountCenter());
     EXPECT_EQ(QxPlatformSDKFactory::factory(), QxPlatformSDKFactory::factory());
     EXPECT_TRUE(QxPlatformSDKFactory::factory());
-    EXPECT_FALSE(QxPlatformSDKFactory::sdkInstance());  // no adapter in this layer yet
+    EXPECT_EQ(QxPlatformSDKFactory::sdkInstance(), QxPlatformSDKFactory::sdkInstance());  // the one adapter
 
     EXPECT_EQ(QxURLConnection::addressOfInterface("lo"), "127.0.0.1");
     EXPECT_EQ(QxURLConnection::addressOfInterface("qz-none0"), "error");

@@ -1,5 +1,6 @@
 #include "tests/support/PlatformApiPeer.h"
 
+#include <algorithm>
 #include <condition_variable>
 
 #include "tests/support/PeerCrypto.h"
@@ -128,14 +129,53 @@ struct PlatformApiPeer::State {
         call.ct = req.queryValue("ct");
         call.ac = req.queryValue("ac");
         const std::string where = "ct=" + call.ct + " ac=" + call.ac + ": ";
+        if (call.ct == "onlineservice" && call.ac == "question") {
+            call.type = 9;
+            if (req.method == "GET") return servicePage(std::move(call), where);
+            if (req.method != "POST") fault(where + "method " + req.method + ", not POST or GET");
+            return answer(call);
+        }
         if (req.method != "POST") fault(where + "method " + req.method + ", not POST");
         if (call.ct == "log" && call.ac == "basic") return statistics14(std::move(call), where);
         if (call.ct == "log" && call.ac == "window_log") return statistics15(std::move(call), where);
-        if (call.ct == "onlineservice" && call.ac == "question") {
-            call.type = 9;
-            return answer(call);
-        }
         return encrypted(std::move(call), where);
+    }
+
+    // The customer-service page that the account centre's web tab opens: ct, ac, sdk=i, version=2.4 first, then
+    // u, k and s in any order; u and k decrypt under s. Without an answerer for type 9 a small page with a link.
+    HttpResponse servicePage(PlatformApiCall call, const std::string& where) {
+        const HttpRequest& req = call.request;
+        std::vector<std::string> got = names(req);
+        const std::vector<std::string> head{"ct", "ac", "sdk", "version"};
+        if (got.size() != 7 || !std::equal(head.begin(), head.end(), got.begin())) {
+            fault(where + "page parameters " + join(got));
+        } else {
+            std::vector<std::string> tail(got.begin() + 4, got.end());
+            std::sort(tail.begin(), tail.end());
+            if (tail != std::vector<std::string>{"k", "s", "u"}) fault(where + "page parameters " + join(got));
+        }
+        if (req.queryValue("sdk") != "i") fault(where + "sdk is not i");
+        if (req.queryValue("version") != "2.4") fault(where + "version is not 2.4");
+        call.s = req.queryValue("s");
+        call.parameterName = "u";
+        call.k = req.queryValue("k");
+        const auto k = pc::decryptHex(call.k, call.s);
+        if (!k || *k != options.fromId + "|" + options.gameId) fault(where + "k does not decrypt to fromId|gameId");
+        const auto u = pc::decryptHex(req.queryValue("u"), call.s);
+        if (!u) fault(where + "u does not decrypt under s");
+        call.value = u.value_or("");
+        call.fields = split(call.value, '|');
+        Answerer a;
+        {
+            std::lock_guard<std::mutex> lk(mu);
+            calls.push_back(call);
+            if (auto it = answers.find(9); it != answers.end()) a = it->second;
+        }
+        cv.notify_all();
+        if (a) return a(call);
+        return HttpResponse{200,
+                            {{"Content-Type", "text/html; charset=utf-8"}},
+                            "<html><body><h1>联系客服</h1><a href=\"/service/faq.html\">常见问题</a></body></html>"};
     }
 
     HttpResponse encrypted(PlatformApiCall call, const std::string& where) {

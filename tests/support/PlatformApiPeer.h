@@ -17,7 +17,9 @@ namespace qz::test {
 
 // One request to the account API as the peer decoded it.
 struct PlatformApiCall {
-    int type = -1;  // request type 0-22 (14, 15: statistics; 9 also as the plain question request); -1 unknown
+    // Request type 0-22 (14, 15: statistics; 9 also as the plain question request and as the service page a web
+    // view GETs, whose decrypted u is the value); -1 unknown.
+    int type = -1;
     std::string ct, ac, parameterName;
     std::string value;                // the encrypted parameter, decrypted
     std::vector<std::string> fields;  // value split at "|"

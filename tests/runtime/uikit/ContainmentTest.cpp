@@ -132,6 +132,12 @@ TEST_F(ContainmentTest, PushAndPopSwapTheTopViewUnderTheBar) {
     EXPECT_TRUE(nav->navigationBar()->backButton()->isHidden());
     EXPECT_EQ(first->view()->frame(), CGRectMake(0, 0, 568, 320)) << "under the translucent bar";
     EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr) << "the root stays";
+
+    // A new title of the top screen shows at once; the screen that left no longer writes to the bar.
+    first->setTitle("账户中心");
+    EXPECT_EQ(nav->navigationBar()->titleLabel()->text(), "账户中心");
+    second->setTitle("绑定手机");
+    EXPECT_EQ(nav->navigationBar()->titleLabel()->text(), "账户中心");
 }
 
 TEST_F(ContainmentTest, PresentAndDismissTakeAShortTimeOnTheClock) {

@@ -374,8 +374,7 @@ std::shared_ptr<HttpRequestIdentifier> HttpManager::httpRequestIdentifierInHttpR
 
 // --- plain requests and reports ---
 
-void HttpManager::sendRequestWithType(std::int32_t type, const qz::url::QueryItems& params,
-                                      CompletionHandler completionHandler) {
+std::string HttpManager::plainRequestAddress(std::int32_t type) {
     auto data = KGameData::shareInstance();
     std::string address;
     switch (type) {
@@ -390,11 +389,21 @@ void HttpManager::sendRequestWithType(std::int32_t type, const qz::url::QueryIte
         default: break;
     }
     if (address.empty()) KLog::always("地址为空");
+    return address;
+}
+
+std::string HttpManager::escapedAddress(const std::string& address, const qz::url::QueryItems& params) {
     // The configured address may come from the initialisation answer: escaped as a whole URL, each parameter
     // on its own.
     std::string text = qz::url::escapeURL(address);
     for (const auto& [name, value] : params)
         text += "&" + qz::url::escapeComponent(name) + "=" + qz::url::escapeComponent(value);
+    return text;
+}
+
+void HttpManager::sendRequestWithType(std::int32_t type, const qz::url::QueryItems& params,
+                                      CompletionHandler completionHandler) {
+    const std::string text = escapedAddress(plainRequestAddress(type), params);
     KLog::debug("orvel--plain request type %d", type);
     NSURLConnection::sendAsynchronousRequest(postRequest(text), std::move(completionHandler));
 }

@@ -94,6 +94,11 @@ class HttpManager : public HttpClientRequestDelegate, public std::enable_shared_
     // and its handler receives the error.
     static void sendRequestWithType(std::int32_t type, const qz::url::QueryItems& params,
                                     CompletionHandler completionHandler);
+    // The address of a plain request type (9, 23-29), unescaped; "" for another type or a missing address,
+    // which is logged as "地址为空".
+    static std::string plainRequestAddress(std::int32_t type);
+    // The address escaped as a whole URL, then "&name=value" for each parameter, each escaped on its own.
+    static std::string escapedAddress(const std::string& address, const qz::url::QueryItems& params);
     // Types 14 and 15; any other type sends nothing and its handler receives an error. The identifier is not
     // used.
     static void sendASynchronousSDKReportWithDictionary(const qz::url::QueryItems& params, std::int32_t type,

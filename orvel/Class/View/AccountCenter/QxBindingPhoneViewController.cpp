@@ -1,0 +1,1 @@
+#include "orvel/Class/View/AccountCenter/QxBindingPhoneViewController.h"

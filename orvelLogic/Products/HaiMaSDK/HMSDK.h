@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "orvelLogic/Products/QxAbstractSDK.h"
+
+// An adapter shell for another channel: no operation of its own, and not the adapter of this build.
+class HMSDK : public QxAbstractSDK {
+  public:
+    // Created on first use, never destroyed.
+    static const std::shared_ptr<HMSDK>& sharedSDK();
+
+    std::optional<std::string> mPublicKey;  // never used
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "orvelLogic/Products/QxAbstractSDK.h"
+
+// An adapter shell for another channel: no operation of its own, and not the adapter of this build.
+class QxKYSDK : public QxAbstractSDK {
+  public:
+    // Created on first use, never destroyed.
+    static const std::shared_ptr<QxKYSDK>& sharedSDK();
+
+    // Never used.
+    bool isLogin = false;
+    std::function<void()> resBlock;
+};

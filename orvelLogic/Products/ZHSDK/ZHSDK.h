@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "orvelLogic/Products/QxAbstractSDK.h"
+
+// An adapter shell for another channel: no operation of its own, and not the adapter of this build.
+class ZHSDK : public QxAbstractSDK {
+  public:
+    // Created on first use, never destroyed.
+    static const std::shared_ptr<ZHSDK>& sharedSDK();
+};
