@@ -5,18 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "orvel/Class/Model/KInfo.h"
 #include "orvel/Class/View/Common/QxAssistiveTouchParentView.h"
 #include "orvel/Class/View/Login/KLoginKit.h"
 #include "orvel/Class/View/Login/QxBulletinViewController.h"
 #include "orvel/Class/View/Login/QxForgetPasswordViewController.h"
 #include "orvel/Class/View/Login/QxLoginViewController.h"
 #include "orvel/Class/View/Login/QxRegisterViewController.h"
+#include "orvel/Class/View/Login/QxResetPasswordViewController.h"
 #include "runtime/uikit/UILayoutCheck.h"
 #include "tests/orvel/SignInScreenFixture.h"
 
@@ -227,6 +231,58 @@ TEST_F(RegisterScreenTest, AgreementLinkAndBackGiveAFreshScreenWithTheAgreementT
     EXPECT_NE(fresh, s);
     EXPECT_TRUE(fresh->isAgree());
     EXPECT_NE(fresh->registerView()->currentUserNameText(), first);
+}
+
+}  // namespace
+
+namespace {
+
+class SignInSnapshotTest : public qz::test::SignInScreenTest {};
+
+// Every screen of this family over the demo bundle's images, small and large: the panel inside the screen, no
+// control outside the panel or the window, no text cut off.
+TEST_F(SignInSnapshotTest, EveryScreenFitsItsPanelSmallAndLarge) {
+    NSSetMainBundlePath(std::string(QZ_BINARY_DIR) + "/demo-bundle");
+    data->service = {std::make_shared<KInfo>(KInfo{"客服QQ", "10001"})};
+    const std::vector<std::pair<std::string, std::function<std::shared_ptr<UIViewController>()>>> screens = {
+        {"register", [] { return std::make_shared<QxRegisterViewController>(); }},
+        {"bulletin", [] { return std::make_shared<QxBulletinViewController>(); }},
+        {"maintenance",
+         [] {
+             auto b = std::make_shared<QxBulletinViewController>();
+             b->setType(3);
+             b->setContent("系统维护中，预计两小时后恢复。");
+             return b;
+         }},
+        {"forget",
+         [] {
+             auto f = std::make_shared<QxForgetPasswordViewController>();
+             f->setUserName("kate01");
+             return f;
+         }},
+        {"reset", [] { return std::make_shared<QxResetPasswordViewController>(); }},
+    };
+    for (const CGSize size : {CGSizeMake(480, 320), CGSizeMake(1024, 768)}) {
+        UIScreen::mainScreen()->setBounds(CGRectMake(0, 0, size.width, size.height));
+        window->setFrame(UIScreen::mainScreen()->bounds());
+        for (const auto& [name, make] : screens) {
+            SCOPED_TRACE(name + " " + std::to_string(static_cast<int>(size.width)));
+            auto controller = show(make());
+            auto base = std::dynamic_pointer_cast<KLoginBaseView>(controller->view());
+            ASSERT_TRUE(base);
+            snapshotScreen("-" + name + "-" + std::to_string(static_cast<int>(size.width)));
+            EXPECT_TRUE(CGRectContainsRect(UIScreen::mainScreen()->bounds(),
+                                           base->mainView()->convertRectToView(base->mainView()->bounds(), nullptr)));
+            const CGRect panel = base->mainView()->bounds();
+            for (const auto& control : base->mainView()->subviews())
+                EXPECT_TRUE(CGRectContainsRect(panel, control->frame())) << control->name();
+            for (const auto& issue : UILayoutCheck::checkWindow(window)) ADD_FAILURE() << issue.message;
+            controller->view()->removeFromSuperview();
+            controller->removeFromParentViewController();
+            driver.settle();
+        }
+    }
+    data->service.clear();
 }
 
 }  // namespace

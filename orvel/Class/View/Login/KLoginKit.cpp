@@ -62,7 +62,7 @@ KLoginKit::InputBox KLoginKit::inputBox(const CGRect& frame, const std::string& 
 
     out.label = std::make_shared<UILabel>(CGRectMake(9, 13, 34, 16));
     out.label->setText(label);
-    out.label->setFont(UIFont::systemFontOfSize(14));
+    out.label->setFont(UIFont::systemFontOfSize(13));
     out.label->setTextColor(UIColor::darkGrayColor());
     out.label->setBackgroundColor(UIColor::clearColor());
     out.box->addSubview(out.label);

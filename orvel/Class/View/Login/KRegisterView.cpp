@@ -3,6 +3,7 @@
 #include "orvel/Class/Public/KTextFilter.h"
 #include "orvel/Class/Public/PublicKit.h"
 #include "orvel/Class/View/Login/KLoginKit.h"
+#include "runtime/uikit/UIFont.h"
 
 std::shared_ptr<KRegisterView> KRegisterView::create() {
     auto view = std::make_shared<KRegisterView>();
@@ -33,6 +34,8 @@ KRegisterView::KRegisterView() : KLoginBaseView(CGRectZero) {
 
     agreementContentButton_ = KLoginKit::button("同意Xv玩网络服务协议");
     KLoginKit::setLinkStyle(*agreementContentButton_);
+    // The only title on 18 points of height: a size under the others' 16 keeps it whole.
+    agreementContentButton_->titleLabel().setFont(UIFont::systemFontOfSize(14));
     agreementContentButton_->setTag(AgreementContentTag);
     agreementContentButton_->setFrame(CGRectMake(33, 160, 180, 18));
     mainView()->addSubview(agreementContentButton_);
