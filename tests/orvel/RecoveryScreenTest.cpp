@@ -4,6 +4,7 @@
 // customer-service bulletin, and snapshots.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "orvel/Class/View/Login/QxBulletinViewController.h"
 #include "orvel/Class/View/Login/QxForgetPasswordViewController.h"
 #include "orvel/Class/View/Login/QxLoginViewController.h"
+#include "orvel/Class/View/Login/QxRegisterViewController.h"
 #include "orvel/Class/View/Login/QxResetPasswordViewController.h"
 #include "tests/orvel/SignInScreenFixture.h"
 
@@ -196,6 +198,49 @@ TEST_F(RecoveryScreenTest, FieldsRefuseABar) {
         driver.paste(f, "x|y");
         EXPECT_EQ(f->text(), "a中") << name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Each screen torn down while its request runs cancels it: nothing stays registered and nothing answers.
+TEST_F(RecoveryScreenTest, ScreensTornDownMidRequestCancelIt) {
+    qz::test::HttpResponse stalled{200, {{"Content-Type", "application/json"}}, R"({"code":0,"data":{}})"};
+    stalled.delivery = qz::test::HttpResponse::Delivery::StallUntilRelease;
+    for (int type : {10, 12, 13}) api.setResponse(type, stalled);
+    const std::vector<std::pair<std::function<std::shared_ptr<UIViewController>()>, std::function<void()>>> cases =
+        {{[] { return std::make_shared<QxRegisterViewController>(); }, [this] { tap("confirmButton"); }},
+         {[] { return std::make_shared<QxForgetPasswordViewController>(); },
+          [this] {
+              setText("nameTextField", "kate01");
+              setText("phoneTextField", "138");
+              tap("codeButton");
+          }},
+         {[] { return std::make_shared<QxResetPasswordViewController>(); },
+          [this] {
+              setText("passwordTextField", "123456");
+              tap("confirmButton");
+          }}};
+    std::size_t stalls = 0;
+    for (const auto& [make, start] : cases) {
+        SCOPED_TRACE(++stalls);
+        auto s = show(make());
+        start();
+        ASSERT_TRUE(peer.waitForStalled(1, std::chrono::seconds(10)));
+        EXPECT_EQ(HttpManager::getInstance()->requestsDic().size(), 1u);
+        s->view()->removeFromSuperview();
+        s->removeFromParentViewController();
+        std::weak_ptr<UIViewController> gone = s;
+        s.reset();
+        driver.settle();
+        EXPECT_TRUE(gone.expired());
+        EXPECT_TRUE(HttpManager::getInstance()->requestsDic().empty());
+        EXPECT_TRUE(peer.waitForStalled(0, std::chrono::seconds(10)));  // the connection was closed
+    }
+    peer.release();
+    driver.wait(0.5);
+    EXPECT_TRUE(UIAlertView::shownAlerts().empty());
 }
 
 }  // namespace
