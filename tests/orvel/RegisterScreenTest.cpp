@@ -231,6 +231,10 @@ TEST_F(RegisterScreenTest, AgreementLinkAndBackGiveAFreshScreenWithTheAgreementT
     EXPECT_NE(fresh, s);
     EXPECT_TRUE(fresh->isAgree());
     EXPECT_NE(fresh->registerView()->currentUserNameText(), first);
+
+    tap("cancelButton");  // back to a new login screen
+    EXPECT_TRUE(screen<QxLoginViewController>());
+    EXPECT_FALSE(fresh->parentViewController());
 }
 
 }  // namespace
