@@ -1,8 +1,9 @@
 // The registration screen: generated account and password, the input checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <regex>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,15 @@ Crypto::RandomSource scripted(std::vector<std::uint32_t> draws) {
             out[i] = x >> 24, out[i + 1] = x >> 16, out[i + 2] = x >> 8, out[i + 3] = x;
         }
     };
+}
+
+bool digits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+// k[0-9]{8}[0-9a-z]
+bool generatedAccountForm(const std::string& a) {
+    return a.size() == 10 && a[0] == 'k' && digits(a.substr(1, 8)) &&
+           ((a[9] >= '0' && a[9] <= '9') || (a[9] >= 'a' && a[9] <= 'z'));
 }
 
 class RandomSourceGuard {
@@ -40,12 +50,11 @@ TEST(QxRegisterViewControllerTest, GenerationReachesBothBoundsOfEachRange) {
 }
 
 TEST(QxRegisterViewControllerTest, GeneratedValuesKeepTheirFormatsAndPassTheChecks) {
-    const std::regex account("k[0-9]{8}[0-9a-z]"), password("[1-9][0-9]{5}");
     for (int i = 0; i < 200; ++i) {
         const auto a = QxRegisterViewController::generatedAccount();
         const auto p = QxRegisterViewController::generatedPassword();
-        ASSERT_TRUE(std::regex_match(a, account)) << a;
-        ASSERT_TRUE(std::regex_match(p, password)) << p;
+        ASSERT_TRUE(generatedAccountForm(a)) << a;
+        ASSERT_TRUE(p.size() == 6 && digits(p) && p[0] != '0') << p;
         ASSERT_EQ(QxRegisterViewController::registrationCheck(true, a, p), "");
     }
 }
