@@ -157,8 +157,9 @@ TEST_F(RegisterScreenTest, SuccessSignsInAndASecondLaterCallsBackShowsTheHostAnd
     ASSERT_TRUE(driver.waitFor([&] { return api.calls().size() >= before + 4; }, 10));
     // Sent in the order 10, 25, 14 (registration), 14 (login), 15; the reports travel side by side.
     std::multiset<std::string> types;
-    for (std::size_t i = before; i < api.calls().size(); ++i) {
-        const auto& call = api.calls()[i];
+    const auto calls = api.calls();
+    for (std::size_t i = before; i < calls.size(); ++i) {
+        const auto& call = calls[i];
         types.insert(std::to_string(call.type) + (call.type == 14 ? ":" + call.request.queryValue("type") : ""));
     }
     EXPECT_EQ(types, (std::multiset<std::string>{"10", "14:1", "14:2", "15"}));
