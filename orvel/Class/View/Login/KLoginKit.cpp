@@ -62,7 +62,7 @@ KLoginKit::InputBox KLoginKit::inputBox(const CGRect& frame, const std::string& 
 
     out.label = std::make_shared<UILabel>(CGRectMake(9, 13, 34, 16));
     out.label->setText(label);
-    out.label->setFont(UIFont::systemFontOfSize(14));
+    out.label->setFont(UIFont::systemFontOfSize(13));
     out.label->setTextColor(UIColor::darkGrayColor());
     out.label->setBackgroundColor(UIColor::clearColor());
     out.box->addSubview(out.label);
@@ -103,14 +103,15 @@ bool KLoginKit::prizePacksShowMark(const std::string& data) {
     return packs.isArray() && packs.size() > 0;
 }
 
-void KLoginKit::checkPrizePacks() {
+void KLoginKit::checkPrizePacks(bool logsFailure) {
     KLog::debug("orvel--检查可领取的礼包");
     HttpManager::sendRequestWithType(
         25, {{"uid", KUser::shareInstance()->uid()}, {"p", "1"}},
-        [](const std::shared_ptr<const NSHTTPURLResponse>&, const std::optional<std::string>& data,
-           const std::shared_ptr<const NSError>& error) {
+        [logsFailure](const std::shared_ptr<const NSHTTPURLResponse>&, const std::optional<std::string>& data,
+                      const std::shared_ptr<const NSError>& error) {
             auto& center = NSNotificationCenter::defaultCenter();
             if (error) {
+                if (logsFailure) KLog::always("请求礼包数据失败");
                 center.postNotificationName(kHideMarkNotification);
                 return;
             }

@@ -46,7 +46,8 @@ class KLoginKit {
     static bool move(const std::shared_ptr<UIViewController>& from,
                      const std::shared_ptr<UIViewController>& to);
     // Type 25 for the logged-in user; the floating button's mark follows the answer.
-    static void checkPrizePacks();
+    // `logsFailure`: a failed request also writes "请求礼包数据失败", in every mode (the registration's check).
+    static void checkPrizePacks(bool logsFailure = false);
     // The login report (14) and the login-window-closed report (15).
     static void sendLoginReports();
     // After a successful sign-in: the result to the facade's delegate, the floating button, the screen gone.
