@@ -392,6 +392,9 @@ TEST_F(AccountFormsTest, SnapshotsShowTheFormsWhole) {
         push(screen);
         if (binding) {
             ASSERT_TRUE(driver.type(field("phoneNumberTextField"), "13800000000"));
+        } else {
+            screen->verificationCodeButton()->startCount();  // the countdown's two lines in the button
+            driver.settle();
         }
         for (const auto& issue : UILayoutCheck::checkScreen()) ADD_FAILURE() << issue.message;
         snapshotScreen(binding ? "-bind" : "-unbind");

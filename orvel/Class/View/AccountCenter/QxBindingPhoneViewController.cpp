@@ -90,6 +90,8 @@ void QxBindingPhoneViewController::viewDidLoad() {
         verificationCodeButton_->setBackgroundImage(stretched, UIControlStateDisabled);
     }
     verificationCodeButton_->setCount(60);
+    // The countdown's two lines of 14 points are taller than the 34-point button.
+    verificationCodeButton_->countLabel()->setFont(UIFont::systemFontOfSize(13));
     verificationCodeButton_->addTarget(self, &QxBindingPhoneViewController::verificationCodeButtonPressedDown,
                                        UIControlEventTouchUpInside);
     row2->addSubview(verificationCodeButton_);
