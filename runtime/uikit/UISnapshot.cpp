@@ -116,68 +116,63 @@ void drawKeyboard(CGContext& ctx) {
 UISnapshot UISnapshot::ofScreen() {
     auto front = UIWindow::visibleWindowsFrontToBack();
     std::vector<std::shared_ptr<UIWindow>> back(front.rbegin(), front.rend());
-    UISnapshot shot;
     for (const auto& w : back) w->layoutIfNeeded();
-    const double scale = UIScreen::mainScreen()->scale();
     const ScreenSpace space = screenSpace();
-    shot.surface_ = makeSurface(static_cast<int>(std::lround(space.size.width * scale)),
-                                static_cast<int>(std::lround(space.size.height * scale)));
-    shot.scale_ = scale;
-    cairo_t* cr = cairo_create(static_cast<cairo_surface_t*>(shot.surface_.get()));
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    cairo_scale(cr, scale, scale);
-    CGContext ctx(cr);
-    ctx.concatCTM(space.toPicture);
-    bool statusDrawn = false;
-    for (const auto& w : back) {
-        if (!statusDrawn && w->windowLevel() >= UIWindowLevelStatusBar) {
-            drawStatusBar(ctx);
-            statusDrawn = true;
+    return drawn(space.size, [&](void* cairo) {
+        auto* cr = static_cast<cairo_t*>(cairo);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        CGContext ctx(cr);
+        ctx.concatCTM(space.toPicture);
+        bool statusDrawn = false;
+        for (const auto& w : back) {
+            if (!statusDrawn && w->windowLevel() >= UIWindowLevelStatusBar) {
+                drawStatusBar(ctx);
+                statusDrawn = true;
+            }
+            drawView(ctx, *w, true);
         }
-        drawView(ctx, *w, true);
-    }
-    if (!statusDrawn) drawStatusBar(ctx);
-    drawKeyboard(ctx);
-    cairo_destroy(cr);
-    return shot;
+        if (!statusDrawn) drawStatusBar(ctx);
+        drawKeyboard(ctx);
+    });
 }
 
 UISnapshot UISnapshot::ofWindow(const std::shared_ptr<UIWindow>& window) {
-    UISnapshot shot;
-    if (!window) return shot;
+    if (!window) return {};
     window->layoutIfNeeded();
-    const double scale = UIScreen::mainScreen()->scale();
     const ScreenSpace space = screenSpace();
-    shot.surface_ = makeSurface(static_cast<int>(std::lround(space.size.width * scale)),
-                                static_cast<int>(std::lround(space.size.height * scale)));
-    shot.scale_ = scale;
-    cairo_t* cr = cairo_create(static_cast<cairo_surface_t*>(shot.surface_.get()));
-    cairo_scale(cr, scale, scale);
-    CGContext ctx(cr);
-    ctx.concatCTM(space.toPicture);
-    drawView(ctx, *window, true);
-    cairo_destroy(cr);
-    return shot;
+    return drawn(space.size, [&](void* cairo) {
+        CGContext ctx(static_cast<cairo_t*>(cairo));
+        ctx.concatCTM(space.toPicture);
+        drawView(ctx, *window, true);
+    });
 }
 
 UISnapshot UISnapshot::ofView(const std::shared_ptr<UIView>& view) {
-    UISnapshot shot;
-    if (!view) return shot;
+    if (!view) return {};
     view->layoutIfNeeded();
+    return drawn(view->bounds().size, [&](void* cairo) {
+        CGContext ctx(static_cast<cairo_t*>(cairo));
+        // Upright and whole, whatever its own alpha or place.
+        const bool hidden = view->isHidden();
+        view->setHidden(false);
+        drawView(ctx, *view, false);
+        view->setHidden(hidden);
+    });
+}
+
+UISnapshot UISnapshot::drawn(const CGSize& size, const std::function<void(void* cairo)>& paint) {
+    UISnapshot shot;
     const double scale = UIScreen::mainScreen()->scale();
-    const CGSize size = view->bounds().size;
     shot.surface_ = makeSurface(static_cast<int>(std::lround(size.width * scale)),
                                 static_cast<int>(std::lround(size.height * scale)));
     shot.scale_ = scale;
     cairo_t* cr = cairo_create(static_cast<cairo_surface_t*>(shot.surface_.get()));
     cairo_scale(cr, scale, scale);
-    CGContext ctx(cr);
-    // Upright and whole, whatever its own alpha or place.
-    const bool hidden = view->isHidden();
-    view->setHidden(false);
-    drawView(ctx, *view, false);
-    view->setHidden(hidden);
+    paint(cr);
     cairo_destroy(cr);
     return shot;
 }

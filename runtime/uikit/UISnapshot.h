@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,9 @@ class UISnapshot {
     bool writePNG(const std::string& path, std::string* error = nullptr) const;
 
   private:
+    // A picture of `size` points at the screen's scale, drawn by `paint` on a context in points.
+    static UISnapshot drawn(const CGSize& size, const std::function<void(void* cairo)>& paint);
+
     std::shared_ptr<void> surface_;  // cairo_surface_t
     double scale_ = 1;
 };
