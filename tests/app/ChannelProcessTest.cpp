@@ -50,6 +50,7 @@ local function answered()
     f:close()
     return text:find("firstActive", 1, true) ~= nil
 end
+if os.getenv("QZ_TEST_NO_RECHARGE") then return end
 local scheduler = CCDirector:sharedDirector():getScheduler()
 local entry
 entry = scheduler:scheduleScriptFunc(function()
@@ -84,14 +85,16 @@ class ChannelProcess : public ::testing::Test {
     }
 
     // One run of the host on the bundle and `home`, with a driver script.
+    enum class Recharge { Open, OpenAfterInit, None };
     qz::test::ProcessResult run(const std::string& driver, const std::string& home = "home",
-                                bool waitForInit = false) {
+                                Recharge recharge = Recharge::Open) {
         EXPECT_TRUE(dir.write("driver.txt", driver));
         ScopedEnv platform("QZ_PLATFORM_SERVER", server.server());
         ScopedEnv defaults("QZ_TEST_DEFAULTS",
                            dir.file(home + "/Library/Preferences/standardUserDefaults.json"));
         std::unique_ptr<ScopedEnv> wait;
-        if (waitForInit) wait = std::make_unique<ScopedEnv>("QZ_TEST_WAIT_INIT", "1");
+        if (recharge == Recharge::OpenAfterInit) wait = std::make_unique<ScopedEnv>("QZ_TEST_WAIT_INIT", "1");
+        if (recharge == Recharge::None) wait = std::make_unique<ScopedEnv>("QZ_TEST_NO_RECHARGE", "1");
         return qz::test::runProcess(qz::test::buildProgram("qzhost"),
                                     {"--bundle", dir.file("bundle"), "--home", dir.file(home), "--seconds",
                                      "60", "--driver-script", dir.file("driver.txt")},
@@ -122,7 +125,7 @@ class ChannelProcess : public ::testing::Test {
 
 TEST_F(ChannelProcess, InitLoginIdentityAndOrderReachThePeersAndTheAmountScreenOpens) {
     const auto first =
-        run("wait-for text=充值金额 20\nsnapshot " + dir.file("amount.png") + "\n", "home", true);
+        run("wait-for text=充值金额 20\nsnapshot " + dir.file("amount.png") + "\n", "home", Recharge::OpenAfterInit);
     ASSERT_EQ(first.exitCode, 0) << first.output;
     const std::string& out = first.output;
     EXPECT_EQ(inOrder(out, {"UnionInterfaceMgr setInterface", "new 0x", "initOstraBSDK:",
@@ -195,7 +198,7 @@ TEST_F(ChannelProcess, TheWalletPaysAndItsResultComesBackThroughTheApplication) 
                 "wait 1.5\n"
                 "wallet-result 9000\n"
                 "wait 0.5\n",
-            "home", true);
+            "home", Recharge::OpenAfterInit);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(inOrder(result.output, {"初始化成功", "recharge opened", "⽀支付回调", "⽀支付成功"}), "")
         << result.output;
@@ -215,6 +218,38 @@ TEST_F(ChannelProcess, TheWalletPaysAndItsResultComesBackThroughTheApplication) 
     EXPECT_EQ(f[6], server.integration().base() + "?channel=xv&ac=notify");
     const auto faults = server.faults();
     EXPECT_TRUE(faults.empty()) << faults.front();
+}
+
+// The platform's notice in the initialisation answer: an init notice waits for "确定" before the start
+// completes; a maintenance notice fails the start and stays, with no button.
+TEST_F(ChannelProcess, AnInitNoticeClosesWithItsButtonAndTheStartCompletes) {
+    server.setInitNotice(2, "更新公告", "新版本已上线");
+    const auto result = run("wait-for text~=新版本已上线 20\n"
+                            "check-layout\n"
+                            "snapshot " + dir.file("notice.png") + "\n"
+                            "echo notice shown\n"
+                            "tap text=确定\n"
+                            "wait 0.5\n"
+                            "expect-none class=KBulletinView\n",
+                            "home", Recharge::None);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(inOrder(result.output, {"notice shown", "初始化回调", "初始化成功"}), "") << result.output;
+    EXPECT_EQ(qz::test::occurrences(result.output, "初始化成功"), 1u) << result.output;
+    const auto png = TempDir::readFile(dir.file("notice.png"));
+    EXPECT_TRUE(png && png->size() > 24) << "no snapshot";
+}
+
+TEST_F(ChannelProcess, AMaintenanceNoticeStaysWithoutAButtonAndTheStartFails) {
+    server.setInitNotice(1, "维护公告", "服务器维护中");
+    const auto result = run("wait-for text~=服务器维护中 20\n"
+                            "check-layout\n"
+                            "expect-none text=确定\n"
+                            "wait 1\n"
+                            "expect text~=服务器维护中\n",
+                            "home", Recharge::None);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(inOrder(result.output, {"初始化回调", "初始化失败"}), "") << result.output;
+    EXPECT_EQ(result.output.find("初始化成功"), std::string::npos) << result.output;
 }
 
 }  // namespace

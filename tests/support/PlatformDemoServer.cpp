@@ -77,6 +77,8 @@ struct PlatformDemoServer::Accounts {
     std::map<std::string, Account> byName;
     long long nextUid = 10001;
     long long nextOrder = 1;
+    int noticeType = 0;
+    std::string noticeTitle = "公告", noticeContent = "欢迎";
     std::mt19937 random{std::random_device{}()};
 
     std::string randomText(std::size_t n) {
@@ -118,6 +120,13 @@ std::vector<std::string> PlatformDemoServer::faults() const {
     std::vector<std::string> out = api_->faults();
     for (auto& f : integration_->faults()) out.push_back("integration " + f);
     return out;
+}
+
+void PlatformDemoServer::setInitNotice(int type, const std::string& title, const std::string& content) {
+    std::lock_guard<std::mutex> lk(accounts_->mu);
+    accounts_->noticeType = type;
+    accounts_->noticeTitle = title;
+    accounts_->noticeContent = content;
 }
 
 void PlatformDemoServer::install() {
@@ -179,7 +188,7 @@ void PlatformDemoServer::install() {
     });
 
     const std::string base = server();
-    api_->setAnswerer(1, [base](const PlatformApiCall&) {
+    api_->setAnswerer(1, [base, weak](const PlatformApiCall&) {
         Json::Value c;
         c["game"] = base + "/game";
         Json::Value info;
@@ -197,9 +206,12 @@ void PlatformDemoServer::install() {
             w["view"] = 0;
             c["money"]["list"].append(w);
         }
-        c["notice"]["type"] = 0;
-        c["notice"]["title"] = "公告";
-        c["notice"]["content"] = "欢迎";
+        if (auto accounts = weak.lock()) {
+            std::lock_guard<std::mutex> lk(accounts->mu);
+            c["notice"]["type"] = accounts->noticeType;
+            c["notice"]["title"] = accounts->noticeTitle;
+            c["notice"]["content"] = accounts->noticeContent;
+        }
         for (const char* key : {"libao", "mylibao", "receivelibao", "xsk", "receivexsk", "bbs", "gonglue"})
             c[key] = base + "/" + key;
         c["use_sft"] = 0;

@@ -43,6 +43,9 @@ class PlatformDemoServer {
     IntegrationApiPeer& integration() { return *integration_; }
     std::vector<std::string> faults() const;  // of both APIs
 
+    // The notice the initialisation answer carries from now on (type 0, "公告", "欢迎" at first).
+    void setInitNotice(int type, const std::string& title, const std::string& content);
+
     struct Accounts;
 
   private:
