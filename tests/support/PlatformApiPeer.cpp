@@ -81,6 +81,8 @@ struct PlatformApiPeer::State {
     std::vector<PlatformApiCall> calls;
     std::vector<HttpRequest> eventLogs, logReports;
     std::vector<std::string> faults;
+    std::map<std::string, std::function<HttpResponse(const HttpRequest&)>> prizePackAnswers;
+    std::map<std::string, std::vector<HttpRequest>> prizePackRequests;
 
     void fault(const std::string& text) {
         std::lock_guard<std::mutex> lk(mu);
@@ -280,6 +282,45 @@ struct PlatformApiPeer::State {
         return answer(call);
     }
 
+    // One of the five prize-pack addresses; the key is the path's last part.
+    HttpResponse onPrizePack(const std::string& key, const HttpRequest& req) {
+        const std::string where = "prize packs " + key + ": ";
+        if (req.method != "POST") fault(where + "method " + req.method + ", not POST");
+        // The address's own query ("ct=libao&ac=KEY", as an initialisation answer gives it), then the client's.
+        if (req.queryValue("ct") != "libao" || req.queryValue("ac") != key) fault(where + "query " + req.query);
+        std::vector<std::string> got;
+        for (const auto& name : names(req))
+            if (name != "ct" && name != "ac") got.push_back(name);
+        std::sort(got.begin(), got.end());
+        std::vector<std::string> want;
+        if (key == "libao" || key == "mylibao") want = {"p", "uid"};
+        if (key == "receivelibao") want = {"pid", "uid"};
+        if (key == "receivexsk") want = {"server_id"};
+        if (got != want) fault(where + "parameters " + join(got));
+        std::function<HttpResponse(const HttpRequest&)> a;
+        {
+            std::lock_guard<std::mutex> lk(mu);
+            prizePackRequests[key].push_back(req);
+            if (auto it = prizePackAnswers.find(key); it != prizePackAnswers.end()) a = it->second;
+        }
+        cv.notify_all();
+        if (a) return a(req);
+        Json::Value v;
+        if (key == "libao") {
+            v["isview"] = 0;
+            v["libao"] = Json::Value(Json::arrayValue);
+        } else if (key == "mylibao") {
+            v = Json::Value(Json::arrayValue);
+        } else if (key == "xsk") {
+            v["isview"] = 1;
+            v["server"] = Json::Value(Json::arrayValue);
+        } else {
+            v["error"] = 2;
+            v["msg"] = "未设置";
+        }
+        return jsonResponse(v);
+    }
+
     HttpResponse onEventLog(const HttpRequest& req) {
         const std::string where = "event log: ";
         if (req.method != "POST") fault(where + "method " + req.method);
@@ -339,6 +380,55 @@ PlatformApiPeer::PlatformApiPeer(HttpPeer& peer, Options options)
     peer_.addHandler(options_.apiPath, guarded(&State::onApi));
     peer_.addHandler(options_.eventLogPath, guarded(&State::onEventLog));
     peer_.addHandler(options_.logReportPath, guarded(&State::onLogReport));
+    for (const auto& key : prizePackKeys())
+        peer_.addHandler(options_.prizePackPath + key, [weak, key](const HttpRequest& req) {
+            auto s = weak.lock();
+            return s ? s->onPrizePack(key, req) : HttpResponse{503, {}, ""};
+        });
+}
+
+const std::vector<std::string>& PlatformApiPeer::prizePackKeys() {
+    static const std::vector<std::string> keys{"libao", "mylibao", "receivelibao", "xsk", "receivexsk"};
+    return keys;
+}
+
+std::string PlatformApiPeer::prizePackUrl(const std::string& key) const {
+    return peer_.url(options_.prizePackPath + key) + "?ct=libao&ac=" + key;
+}
+
+Json::Value PlatformApiPeer::prizePackAddresses() const {
+    Json::Value v(Json::objectValue);
+    for (const auto& key : prizePackKeys()) v[key] = prizePackUrl(key);
+    return v;
+}
+
+void PlatformApiPeer::setPrizePackAnswer(const std::string& key, const Json::Value& answer) {
+    setPrizePackResponse(key, jsonResponse(answer));
+}
+
+void PlatformApiPeer::setPrizePackResponse(const std::string& key, HttpResponse response) {
+    setPrizePackAnswerer(key, [response](const HttpRequest&) { return response; });
+}
+
+void PlatformApiPeer::setPrizePackAnswerer(const std::string& key,
+                                           std::function<HttpResponse(const HttpRequest&)> answerer) {
+    std::lock_guard<std::mutex> lk(state_->mu);
+    state_->prizePackAnswers[key] = std::move(answerer);
+}
+
+std::vector<HttpRequest> PlatformApiPeer::prizePackRequests(const std::string& key) const {
+    std::lock_guard<std::mutex> lk(state_->mu);
+    auto it = state_->prizePackRequests.find(key);
+    return it == state_->prizePackRequests.end() ? std::vector<HttpRequest>{} : it->second;
+}
+
+bool PlatformApiPeer::waitForPrizePackRequests(const std::string& key, std::size_t count,
+                                               std::chrono::milliseconds bound) const {
+    std::unique_lock<std::mutex> lk(state_->mu);
+    return state_->cv.wait_for(lk, bound, [&] {
+        auto it = state_->prizePackRequests.find(key);
+        return it != state_->prizePackRequests.end() && it->second.size() >= count;
+    });
 }
 
 std::string PlatformApiPeer::apiRoot() const { return peer_.url(options_.apiPath); }

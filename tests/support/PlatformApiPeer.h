@@ -43,6 +43,8 @@ class PlatformApiPeer {
         // What wallet order answers hand out as "rsa_alipay_public": Base64 of the DER SubjectPublicKeyInfo of
         // the key that signs wallet results (tests: TestRsaKeyPair's publicKeyBase64).
         std::string walletPublicKey;
+        // Where the five prize-pack addresses are served: this folder followed by the key ("/packs/libao").
+        std::string prizePackPath = "/packs/";
     };
     using Answerer = std::function<HttpResponse(const PlatformApiCall&)>;
 
@@ -60,6 +62,23 @@ class PlatformApiPeer {
     void setAnswerer(int type, Answerer answerer);
     void setEventLogResponse(HttpResponse response);   // default: "success"
     void setLogReportResponse(HttpResponse response);  // default: {"state":true}
+
+    // The five prize-pack addresses that an initialisation answer hands out, each with its own query
+    // ("?ct=libao&ac=KEY", which the client's parameters follow), under their keys: "libao" (list,
+    // uid and p), "mylibao" (claimed list, uid and p), "receivelibao" (claim, uid and pid), "xsk" (beginner
+    // card, no parameter) and "receivexsk" (its claim, server_id). Each checks the method (POST) and the
+    // parameter names, records its requests (the query decoded by the peer) and answers what was set; by
+    // default an empty list ({"isview":0,"libao":[]}, [], {"isview":1,"server":[]}) or, for the claims,
+    // {"error":2,"msg":"未设置"}.
+    static const std::vector<std::string>& prizePackKeys();
+    std::string prizePackUrl(const std::string& key) const;
+    // {"libao": url, ...}: the members to put into an initialisation answer's config.
+    Json::Value prizePackAddresses() const;
+    void setPrizePackAnswer(const std::string& key, const Json::Value& answer);  // 200, the JSON text
+    void setPrizePackResponse(const std::string& key, HttpResponse response);    // as it stands
+    void setPrizePackAnswerer(const std::string& key, std::function<HttpResponse(const HttpRequest&)> answerer);
+    std::vector<HttpRequest> prizePackRequests(const std::string& key) const;
+    bool waitForPrizePackRequests(const std::string& key, std::size_t count, std::chrono::milliseconds bound) const;
 
     std::vector<PlatformApiCall> calls() const;
     std::vector<PlatformApiCall> calls(int type) const;
