@@ -124,8 +124,8 @@ class ChannelProcess : public ::testing::Test {
 };
 
 TEST_F(ChannelProcess, InitLoginIdentityAndOrderReachThePeersAndTheAmountScreenOpens) {
-    const auto first =
-        run("wait-for text=充值金额 20\nsnapshot " + dir.file("amount.png") + "\n", "home", Recharge::OpenAfterInit);
+    const auto first = run("wait-for text=充值金额 20\nsnapshot " + dir.file("amount.png") + "\n", "home",
+                           Recharge::OpenAfterInit);
     ASSERT_EQ(first.exitCode, 0) << first.output;
     const std::string& out = first.output;
     EXPECT_EQ(inOrder(out, {"UnionInterfaceMgr setInterface", "new 0x", "initOstraBSDK:",
@@ -224,14 +224,17 @@ TEST_F(ChannelProcess, TheWalletPaysAndItsResultComesBackThroughTheApplication) 
 // completes; a maintenance notice fails the start and stays, with no button.
 TEST_F(ChannelProcess, AnInitNoticeClosesWithItsButtonAndTheStartCompletes) {
     server.setInitNotice(2, "更新公告", "新版本已上线");
-    const auto result = run("wait-for text~=新版本已上线 20\n"
-                            "check-layout\n"
-                            "snapshot " + dir.file("notice.png") + "\n"
-                            "echo notice shown\n"
-                            "tap text=确定\n"
-                            "wait 0.5\n"
-                            "expect-none class=KBulletinView\n",
-                            "home", Recharge::None);
+    const auto result =
+        run("wait-for text~=新版本已上线 20\n"
+            "check-layout\n"
+            "snapshot " +
+                dir.file("notice.png") +
+                "\n"
+                "echo notice shown\n"
+                "tap text=确定\n"
+                "wait 0.5\n"
+                "expect-none class=KBulletinView\n",
+            "home", Recharge::None);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(inOrder(result.output, {"notice shown", "初始化回调", "初始化成功"}), "") << result.output;
     EXPECT_EQ(qz::test::occurrences(result.output, "初始化成功"), 1u) << result.output;
@@ -241,12 +244,13 @@ TEST_F(ChannelProcess, AnInitNoticeClosesWithItsButtonAndTheStartCompletes) {
 
 TEST_F(ChannelProcess, AMaintenanceNoticeStaysWithoutAButtonAndTheStartFails) {
     server.setInitNotice(1, "维护公告", "服务器维护中");
-    const auto result = run("wait-for text~=服务器维护中 20\n"
-                            "check-layout\n"
-                            "expect-none text=确定\n"
-                            "wait 1\n"
-                            "expect text~=服务器维护中\n",
-                            "home", Recharge::None);
+    const auto result =
+        run("wait-for text~=服务器维护中 20\n"
+            "check-layout\n"
+            "expect-none text=确定\n"
+            "wait 1\n"
+            "expect text~=服务器维护中\n",
+            "home", Recharge::None);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(inOrder(result.output, {"初始化回调", "初始化失败"}), "") << result.output;
     EXPECT_EQ(result.output.find("初始化成功"), std::string::npos) << result.output;

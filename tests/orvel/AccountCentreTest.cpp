@@ -153,20 +153,11 @@ class AccountCentreTest : public qz::test::FacadeTest {
     // The five images of the centre, as the demo bundle has them, beside the bar's.
     void drawImages() {
         drawBarImages();
-        const std::vector<std::vector<std::string>> images = {
-            {"qqq_tab_line_gray", "320", "1", "DCDCDC", " "},
-            {"qqq_tab_line", "80", "2", "D5714A", " "},
-            {"qqq_user", "39", "39", "8FB8E8", "头像"},
-            {"qqq_icon_lock", "22", "22", "F0A040", " "},
-            {"qqq_icon_phone", "22", "22", "50B070", " "}};
-        for (const auto& i : images) {
-            auto made =
-                qz::test::runProcess(qz::test::buildProgram("tools/qzplaceholder"),
-                                     {"--both", "--color", i[3],
-                                      bundle.file("app/Qqq_Image.bundle/" + i[0] + ".png"), i[1], i[2], i[4]},
-                                     30);
-            ASSERT_EQ(made.exitCode, 0) << made.output;
-        }
+        drawPlaceholders({{"qqq_tab_line_gray", "320", "1", "DCDCDC", " "},
+                          {"qqq_tab_line", "80", "2", "D5714A", " "},
+                          {"qqq_user", "39", "39", "8FB8E8", "头像"},
+                          {"qqq_icon_lock", "22", "22", "F0A040", " "},
+                          {"qqq_icon_phone", "22", "22", "50B070", " "}});
     }
 
     void expectLayoutClean() {

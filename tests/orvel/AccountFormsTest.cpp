@@ -50,7 +50,8 @@ class AccountFormsTest : public qz::test::FacadeTest {
         ASSERT_TRUE(root->presentViewController(nav, false));
         driver.settle();
         nav->pushViewController(screen, true);
-        ASSERT_TRUE(driver.waitFor([&] { return screen->appearance() == UIViewController::Appearance::Appeared; }));
+        ASSERT_TRUE(
+            driver.waitFor([&] { return screen->appearance() == UIViewController::Appearance::Appeared; }));
         driver.settle();
     }
     std::shared_ptr<UITextField> field(const char* name) const {
@@ -76,28 +77,21 @@ class AccountFormsTest : public qz::test::FacadeTest {
     // Until `count` calls of `type` reached the peer and their answers were handled.
     void answered(int type, std::size_t count) {
         ASSERT_TRUE(driver.waitFor([&] { return api.calls(type).size() >= count; }, 10));
-        ASSERT_TRUE(driver.waitFor(
-            [&] { return HttpManager::getInstance()->requestsDic().empty(); }, 10));
+        ASSERT_TRUE(driver.waitFor([&] { return HttpManager::getInstance()->requestsDic().empty(); }, 10));
         driver.settle();
     }
     // Until the screen's progress displays have faded out (they swallow touches while there).
     void hudGone(const std::shared_ptr<UIViewController>& screen) {
-        ASSERT_TRUE(driver.waitFor([&] { return QzProgressDisplay::allDisplaysForView(screen->view()).empty(); }));
+        ASSERT_TRUE(
+            driver.waitFor([&] { return QzProgressDisplay::allDisplaysForView(screen->view()).empty(); }));
     }
     void drawImages() {
         drawBarImages();
-        const std::vector<std::vector<std::string>> images = {
-            {"qqq_input_middle", "100", "44", "FFFFFF", " "}, {"qqq_ok_btn_off", "20", "40", "FF8A00", " "},
-            {"qqq_ok_btn_on", "20", "40", "E07000", " "},     {"qqq_captcha_btn_off", "20", "34", "F4F4F4", " "},
-            {"qqq_captcha_btn_on", "20", "34", "3A7BD5", " "}};
-        for (const auto& i : images) {
-            auto made =
-                qz::test::runProcess(qz::test::buildProgram("tools/qzplaceholder"),
-                                     {"--both", "--color", i[3],
-                                      bundle.file("app/Qqq_Image.bundle/" + i[0] + ".png"), i[1], i[2], i[4]},
-                                     30);
-            ASSERT_EQ(made.exitCode, 0) << made.output;
-        }
+        drawPlaceholders({{"qqq_input_middle", "100", "44", "FFFFFF", " "},
+                          {"qqq_ok_btn_off", "20", "40", "FF8A00", " "},
+                          {"qqq_ok_btn_on", "20", "40", "E07000", " "},
+                          {"qqq_captcha_btn_off", "20", "34", "F4F4F4", " "},
+                          {"qqq_captcha_btn_on", "20", "34", "3A7BD5", " "}});
     }
 
     std::shared_ptr<QxAccountViewController> tab;
@@ -344,10 +338,14 @@ TEST_F(AccountFormsTest, UnbindingSendsTheStoredNumberAndFailuresKeepSecretAndCo
 }
 
 TEST_F(AccountFormsTest, ShortStoredNumbersAreMaskedToo) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", ""}, {"12", "12****"}, {"1234", "123****"}, {"123456", "123****"}, {"1234567", "123****"},
-        {"13812345678", "138****5678"}};
-    for (const auto& [phone, shown] : cases) EXPECT_EQ(QxBindingPhoneViewController::maskedPhone(phone), shown);
+    const std::vector<std::pair<std::string, std::string>> cases = {{"", ""},
+                                                                    {"12", "12****"},
+                                                                    {"1234", "123****"},
+                                                                    {"123456", "123****"},
+                                                                    {"1234567", "123****"},
+                                                                    {"13812345678", "138****5678"}};
+    for (const auto& [phone, shown] : cases)
+        EXPECT_EQ(QxBindingPhoneViewController::maskedPhone(phone), shown);
 }
 
 TEST_F(AccountFormsTest, ALeavingScreenCancelsItsRequest) {

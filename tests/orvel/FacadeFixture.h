@@ -122,14 +122,9 @@ class FacadeTest : public UIKitTest {
     }
     void initialise() { initialise(initInfo()); }
 
-    // The five images of the navigation bar, drawn by the project's placeholder tool.
-    void drawBarImages() {
-        // As the demo bundle has them (examples/demo/CMakeLists.txt).
-        const std::vector<std::vector<std::string>> images = {{"qqq_top_bg", "320", "45", "3A7BD5", " "},
-                                                              {"qqq_back_off", "40", "40", "3A7BD5", "返回"},
-                                                              {"qqq_back_on", "40", "40", "2A5BA5", "返回"},
-                                                              {"qqq_close_off", "40", "40", "3A7BD5", "关闭"},
-                                                              {"qqq_close_on", "40", "40", "2A5BA5", "关闭"}};
+    // Placeholder images in the bundle's image folder, drawn by the project's tool: each {name, width,
+    // height, colour, label}.
+    void drawPlaceholders(const std::vector<std::vector<std::string>>& images) {
         for (const auto& i : images) {
             auto made = runProcess(buildProgram("tools/qzplaceholder"),
                                    {"--both", "--color", i[3],
@@ -137,6 +132,15 @@ class FacadeTest : public UIKitTest {
                                    30);
             ASSERT_EQ(made.exitCode, 0) << made.output;
         }
+    }
+
+    // The five images of the navigation bar, as the demo bundle has them (examples/demo/CMakeLists.txt).
+    void drawBarImages() {
+        drawPlaceholders({{"qqq_top_bg", "320", "45", "3A7BD5", " "},
+                          {"qqq_back_off", "40", "40", "3A7BD5", "返回"},
+                          {"qqq_back_on", "40", "40", "2A5BA5", "返回"},
+                          {"qqq_close_off", "40", "40", "3A7BD5", "关闭"},
+                          {"qqq_close_on", "40", "40", "2A5BA5", "关闭"}});
     }
 
     HttpPeer peer;

@@ -1,8 +1,8 @@
 // The account centre's prize-pack tab, opened as the floating button opens the centre, signed in, its five
-// addresses from a real initialisation answer served by the loopback API peer. Pack states around today, paging,
-// the beginner card and its server panel, claims and copies through the UI driver, answers that come late or
-// broken, the floating button's mark notifications, and portrait snapshots. Wall time is fixed (10:00 on
-// 2024-05-15 in UTC+8), the run loop's clock is virtual.
+// addresses from a real initialisation answer served by the loopback API peer. Pack states around today,
+// paging, the beginner card and its server panel, claims and copies through the UI driver, answers that come
+// late or broken, the floating button's mark notifications, and portrait snapshots. Wall time is fixed (10:00
+// on 2024-05-15 in UTC+8), the run loop's clock is virtual.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,8 +28,8 @@ using qz::test::HttpResponse;
 
 constexpr double kNow = 1715738400;  // 2024-05-15 10:00 in UTC+8
 
-Json::Value pack(const std::string& id, const std::string& name, const char* endTime, const char* time = nullptr,
-                 const char* code = nullptr) {
+Json::Value pack(const std::string& id, const std::string& name, const char* endTime,
+                 const char* time = nullptr, const char* code = nullptr) {
     Json::Value v;
     v["id"] = id;
     v["name"] = name;
@@ -53,7 +53,9 @@ Json::Value array(std::vector<Json::Value> items) {
     return v;
 }
 
-HttpResponse text(const std::string& body, int status = 200) { return HttpResponse{status, {}, body}; }
+HttpResponse text(const std::string& body, int status = 200) {
+    return HttpResponse{status, {}, body};
+}
 
 class PrizePackScreenTest : public qz::test::FacadeTest {
   protected:
@@ -84,7 +86,8 @@ class PrizePackScreenTest : public qz::test::FacadeTest {
         user->setUid("7");
         user->setName("player01");
         marks = std::make_shared<std::vector<std::string>>();
-        for (const char* name : {QxAssistiveTouch::kShowMarkNotification, QxAssistiveTouch::kHideMarkNotification})
+        for (const char* name :
+             {QxAssistiveTouch::kShowMarkNotification, QxAssistiveTouch::kHideMarkNotification})
             observations.push_back(NSNotificationCenter::defaultCenter().observe(
                 name, {}, [m = marks](const NSNotification& n) { m->push_back(n.name); }));
     }
@@ -116,14 +119,16 @@ class PrizePackScreenTest : public qz::test::FacadeTest {
         nav->initWithRootViewController(centre);
         ASSERT_TRUE(root->presentViewController(nav, false));
         screen = centre->prizePackView();
-        ASSERT_TRUE(driver.waitFor([&] { return screen->appearance() == UIViewController::Appearance::Appeared; }));
+        ASSERT_TRUE(
+            driver.waitFor([&] { return screen->appearance() == UIViewController::Appearance::Appeared; }));
         answered(before, 2);  // the beginner card and the claimable list
     }
     // Until `count` answers after `before` have been handled and the progress displays are gone.
     void answered(std::size_t before, std::size_t count) {
         ASSERT_TRUE(HttpCore::waitForOutcomesPosted(before + count, 10));
         driver.settle();
-        ASSERT_TRUE(driver.waitFor([&] { return QzProgressDisplay::allDisplaysForView(screen->view()).empty(); }));
+        ASSERT_TRUE(
+            driver.waitFor([&] { return QzProgressDisplay::allDisplaysForView(screen->view()).empty(); }));
         driver.settle();
     }
     // Runs `action` and waits for `count` answers.
@@ -161,7 +166,8 @@ class PrizePackScreenTest : public qz::test::FacadeTest {
     std::shared_ptr<QxPrizePackTableViewCell> cell(long row) {
         screen->prizePackTableView()->layoutIfNeeded();
         return std::dynamic_pointer_cast<QxPrizePackTableViewCell>(
-            screen->prizePackTableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)));
+            screen->prizePackTableView()->cellForRowAtIndexPath(
+                NSIndexPath::indexPathForRowInSection(row, 0)));
     }
     // Whether a progress display turned into that text alone.
     static bool hudSaid(const std::string& text) {
@@ -182,18 +188,11 @@ class PrizePackScreenTest : public qz::test::FacadeTest {
 
     void drawImages() {
         drawBarImages();
-        const std::vector<std::vector<std::string>> images = {
-            {"qqq_tab_line_gray", "320", "1", "DCDCDC", " "}, {"qqq_tab_line", "80", "2", "D5714A", " "},
-            {"qqq_icon_packs", "57", "57", "D5714A", "礼包"},  {"qqq_receive_off", "11", "15", "FBEDE7", " "},
-            {"qqq_receive_on", "11", "15", "D5714A", " "}};
-        for (const auto& i : images) {
-            auto made =
-                qz::test::runProcess(qz::test::buildProgram("tools/qzplaceholder"),
-                                     {"--both", "--color", i[3],
-                                      bundle.file("app/Qqq_Image.bundle/" + i[0] + ".png"), i[1], i[2], i[4]},
-                                     30);
-            ASSERT_EQ(made.exitCode, 0) << made.output;
-        }
+        drawPlaceholders({{"qqq_tab_line_gray", "320", "1", "DCDCDC", " "},
+                          {"qqq_tab_line", "80", "2", "D5714A", " "},
+                          {"qqq_icon_packs", "57", "57", "D5714A", "礼包"},
+                          {"qqq_receive_off", "11", "15", "FBEDE7", " "},
+                          {"qqq_receive_on", "11", "15", "D5714A", " "}});
     }
 
     std::shared_ptr<QxAccountMainViewController> centre;
@@ -253,7 +252,8 @@ TEST_F(PrizePackScreenTest, PackStatesFollowTheDatesAroundToday) {
     expectNoFaults();
 
     // The claimed list keeps only claimed packs, with code and day, and no button.
-    Json::Value claimed = array({pack("4", "claimed", nullptr, "2024-05-01", "CODE4"), pack("3", "open", "2024-06-01")});
+    Json::Value claimed =
+        array({pack("4", "claimed", nullptr, "2024-05-01", "CODE4"), pack("3", "open", "2024-06-01")});
     api.setPrizePackAnswer("mylibao", claimed);
     expectAnswers(1, [&] { driver.tap(driver.find("text=已领取礼包")); });
     EXPECT_EQ(rowNames(), std::vector<std::string>{"claimed"});
@@ -268,7 +268,7 @@ TEST_F(PrizePackScreenTest, PackStatesFollowTheDatesAroundToday) {
 TEST_F(PrizePackScreenTest, PullsAskForPageOneAndTheNextPageAndIsviewDecides) {
     api.setPrizePackAnswerer("libao", [](const HttpRequest& r) {
         const std::string p = r.queryValue("p");
-        Json::Value v = p == "1" ? list({pack("1", "one", "2024-06-01"), pack("2", "two", "2024-06-01")})
+        Json::Value v = p == "1"   ? list({pack("1", "one", "2024-06-01"), pack("2", "two", "2024-06-01")})
                         : p == "2" ? list({pack("3", "three", "2024-06-01")})
                                    : list({});
         return HttpResponse{200, {}, Json::writeString(Json::StreamWriterBuilder(), v)};
@@ -296,7 +296,8 @@ TEST_F(PrizePackScreenTest, PullsAskForPageOneAndTheNextPageAndIsviewDecides) {
     for (const auto& r : api.prizePackRequests("libao")) pages.push_back(r.queryValue("p"));
     EXPECT_EQ(pages, (std::vector<std::string>{"1", "2", "3", "1"}));
 
-    // "isview" 1: the page-1 answer empties the list and shows nothing; the card hides only on the next appearance.
+    // "isview" 1: the page-1 answer empties the list and shows nothing; the card hides only on the next
+    // appearance.
     api.setPrizePackAnswer("libao", list({pack("1", "one", "2024-06-01")}, 1));
     expectAnswers(2, [&] { pull(true); });
     EXPECT_TRUE(rowNames().empty());
@@ -308,7 +309,8 @@ TEST_F(PrizePackScreenTest, AnAnswerFillsTheListAndPageItWasSentFor) {
     open();
     // Page 2 of the claimable list is held back while the player turns to the claimed list.
     api.setPrizePackAnswerer("libao", [](const HttpRequest&) {
-        HttpResponse r{200, {}, R"({"isview":0,"libao":[{"id":"3","name":"three","end_time":"2024-06-01"}]})"};
+        HttpResponse r{
+            200, {}, R"({"isview":0,"libao":[{"id":"3","name":"three","end_time":"2024-06-01"}]})"};
         r.delivery = HttpResponse::Delivery::StallUntilRelease;
         return r;
     });
@@ -350,7 +352,8 @@ TEST_F(PrizePackScreenTest, ClaimAnswersByTheirError) {
         {"no object", text(R"([0])"), nullptr, nullptr},
         {"not JSON", text("<html>"), nullptr, nullptr},
     };
-    api.setPrizePackAnswer("libao", list({pack("11", "first", "2024-06-01"), pack("12", "second", "2024-06-01")}));
+    api.setPrizePackAnswer("libao",
+                           list({pack("11", "first", "2024-06-01"), pack("12", "second", "2024-06-01")}));
     open();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -381,7 +384,8 @@ TEST_F(PrizePackScreenTest, ClaimAnswersByTheirError) {
 }
 
 TEST_F(PrizePackScreenTest, ConfirmedClaimsRemoveTheirPackSetTheMarkAndOpenTheClaimedList) {
-    api.setPrizePackAnswer("libao", list({pack("11", "first", "2024-06-01"), pack("12", "second", "2024-06-01")}));
+    api.setPrizePackAnswer("libao",
+                           list({pack("11", "first", "2024-06-01"), pack("12", "second", "2024-06-01")}));
     api.setPrizePackAnswer("receivelibao", Json::Value(Json::objectValue));
     api.setPrizePackResponse("receivelibao", text(R"({"error":0,"msg":""})"));
     api.setPrizePackAnswer("mylibao", array({pack("12", "second", nullptr, "2024-05-15", "C12")}));
@@ -390,7 +394,8 @@ TEST_F(PrizePackScreenTest, ConfirmedClaimsRemoveTheirPackSetTheMarkAndOpenTheCl
     // The claim of "first" is answered; before its "确定" a refresh turns the rows round (new objects).
     expectAnswers(1, [&] { driver.tap(cell(0)->actionButton()); });
     auto alert = UIAlertView::lastShownAlert();
-    api.setPrizePackAnswer("libao", list({pack("12", "second", "2024-06-01"), pack("11", "first", "2024-06-01")}));
+    api.setPrizePackAnswer("libao",
+                           list({pack("12", "second", "2024-06-01"), pack("11", "first", "2024-06-01")}));
     expectAnswers(2, [&] { screen->refreshHeader()->beginRefreshing(); });
     ASSERT_EQ(rowNames(), (std::vector<std::string>{"second", "first"}));
     expectAnswers(1, [&] {
@@ -539,12 +544,13 @@ TEST_F(PrizePackScreenTest, FailedAndMalformedAnswersKeepTheRows) {
     struct Case {
         const char* name;
         HttpResponse answer;
-        bool failed;          // the error display
+        bool failed;            // the error display
         std::size_t claimable;  // rows after a page-1 answer
     };
     const Case cases[] = {
         {"no answer", closed, true, 1},
-        {"server error", text(R"({"isview":0,"libao":[{"id":"8","name":"x","end_time":"2024-06-01"}]})", 500), true, 1},
+        {"server error", text(R"({"isview":0,"libao":[{"id":"8","name":"x","end_time":"2024-06-01"}]})", 500),
+         true, 1},
         {"not JSON", text("<html>"), false, 1},
         {"wrong kind", text("[1,2]"), false, 1},
         {"no list", text(R"({"isview":0,"libao":{"id":"8"}})"), false, 0},
@@ -602,10 +608,12 @@ TEST_F(PrizePackScreenTest, SnapshotsShowTheListsTheCardAndThePanelWhole) {
         card["server"].append(s);
     }
     api.setPrizePackAnswer("xsk", card);
-    api.setPrizePackAnswer("libao", list({pack("1", "新手成长大礼包", "2024-06-01"), pack("2", "周末登录礼包", "2024-05-20"),
-                                          pack("3", "充值回馈豪华礼包", "2024-12-31")}));
-    api.setPrizePackAnswer("mylibao", array({pack("6", "公测纪念礼包", nullptr, "2024-05-01", "A8F3-K29D-77QX-M1ZP"),
-                                             pack("7", "新手成长大礼包", nullptr, "2024-05-10", "ZX81Q")}));
+    api.setPrizePackAnswer(
+        "libao", list({pack("1", "新手成长大礼包", "2024-06-01"), pack("2", "周末登录礼包", "2024-05-20"),
+                       pack("3", "充值回馈豪华礼包", "2024-12-31")}));
+    api.setPrizePackAnswer("mylibao",
+                           array({pack("6", "公测纪念礼包", nullptr, "2024-05-01", "A8F3-K29D-77QX-M1ZP"),
+                                  pack("7", "新手成长大礼包", nullptr, "2024-05-10", "ZX81Q")}));
     struct Size {
         const char* suffix;
         CGSize size;
@@ -619,8 +627,8 @@ TEST_F(PrizePackScreenTest, SnapshotsShowTheListsTheCardAndThePanelWhole) {
         ASSERT_TRUE(driver.find("name=beginnerCardView"));
         for (const auto& issue : UILayoutCheck::checkScreen()) ADD_FAILURE() << issue.message;
         snapshotScreen(std::string(s.suffix) + "-claimable");
-        const CGRect table = screen->prizePackTableView()->convertRectToView(
-            screen->prizePackTableView()->bounds(), nullptr);
+        const CGRect table =
+            screen->prizePackTableView()->convertRectToView(screen->prizePackTableView()->bounds(), nullptr);
         EXPECT_LE(table.origin.y + table.size.height, window->bounds().size.height + 0.5);
 
         driver.tap(driver.find("name=beginnerPackClaimButton"));

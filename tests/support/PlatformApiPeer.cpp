@@ -20,12 +20,23 @@ struct Route {
 
 // ct and ac pick the type; "user reset" and "user sendyzm" share theirs (see typeOf).
 constexpr Route kRoutes[] = {
-    {0, "user", "init_login", "u"},      {1, "user", "init3", "u"},          {2, "app", "app_detail", "id"},
-    {3, "app", "app_list", ""},          {4, "onlineservice", "show_service", ""},
-    {5, "user", "changepwd", "u"},       {7, "user", "reset", "u"},          {9, "onlineservice", "get_page", "u"},
-    {10, "user", "init_register", "u"},  {12, "user", "sendyzm", "u"},       {13, "user", "resetpwd", "u"},
-    {16, "alipay_n", "index", "p"},      {17, "tenpay", "", "p"},            {18, "chinapay", "", "p"},
-    {19, "pay", "shengfutong", "p"},     {20, "yeepay", "", "p"},            {21, "szfpay", "", "p"},
+    {0, "user", "init_login", "u"},
+    {1, "user", "init3", "u"},
+    {2, "app", "app_detail", "id"},
+    {3, "app", "app_list", ""},
+    {4, "onlineservice", "show_service", ""},
+    {5, "user", "changepwd", "u"},
+    {7, "user", "reset", "u"},
+    {9, "onlineservice", "get_page", "u"},
+    {10, "user", "init_register", "u"},
+    {12, "user", "sendyzm", "u"},
+    {13, "user", "resetpwd", "u"},
+    {16, "alipay_n", "index", "p"},
+    {17, "tenpay", "", "p"},
+    {18, "chinapay", "", "p"},
+    {19, "pay", "shengfutong", "p"},
+    {20, "yeepay", "", "p"},
+    {21, "szfpay", "", "p"},
     {22, "pay", "wechat", "p"},
 };
 
@@ -143,8 +154,9 @@ struct PlatformApiPeer::State {
         return encrypted(std::move(call), where);
     }
 
-    // The customer-service page that the account centre's web tab opens: ct, ac, sdk=i, version=2.4 first, then
-    // u, k and s in any order; u and k decrypt under s. Without an answerer for type 9 a small page with a link.
+    // The customer-service page that the account centre's web tab opens: ct, ac, sdk=i, version=2.4 first,
+    // then u, k and s in any order; u and k decrypt under s. Without an answerer for type 9 a small page with
+    // a link.
     HttpResponse servicePage(PlatformApiCall call, const std::string& where) {
         const HttpRequest& req = call.request;
         std::vector<std::string> got = names(req);
@@ -154,7 +166,8 @@ struct PlatformApiPeer::State {
         } else {
             std::vector<std::string> tail(got.begin() + 4, got.end());
             std::sort(tail.begin(), tail.end());
-            if (tail != std::vector<std::string>{"k", "s", "u"}) fault(where + "page parameters " + join(got));
+            if (tail != std::vector<std::string>{"k", "s", "u"})
+                fault(where + "page parameters " + join(got));
         }
         if (req.queryValue("sdk") != "i") fault(where + "sdk is not i");
         if (req.queryValue("version") != "2.4") fault(where + "version is not 2.4");
@@ -162,7 +175,8 @@ struct PlatformApiPeer::State {
         call.parameterName = "u";
         call.k = req.queryValue("k");
         const auto k = pc::decryptHex(call.k, call.s);
-        if (!k || *k != options.fromId + "|" + options.gameId) fault(where + "k does not decrypt to fromId|gameId");
+        if (!k || *k != options.fromId + "|" + options.gameId)
+            fault(where + "k does not decrypt to fromId|gameId");
         const auto u = pc::decryptHex(req.queryValue("u"), call.s);
         if (!u) fault(where + "u does not decrypt under s");
         call.value = u.value_or("");
@@ -175,22 +189,25 @@ struct PlatformApiPeer::State {
         }
         cv.notify_all();
         if (a) return a(call);
-        return HttpResponse{200,
-                            {{"Content-Type", "text/html; charset=utf-8"}},
-                            "<html><body><h1>联系客服</h1><a href=\"/service/faq.html\">常见问题</a></body></html>"};
+        return HttpResponse{
+            200,
+            {{"Content-Type", "text/html; charset=utf-8"}},
+            "<html><body><h1>联系客服</h1><a href=\"/service/faq.html\">常见问题</a></body></html>"};
     }
 
     HttpResponse encrypted(PlatformApiCall call, const std::string& where) {
         const HttpRequest& req = call.request;
         call.s = req.queryValue("s");
         call.k = req.queryValue("k");
-        if (req.header("Content-type") != "application/json") fault(where + "Content-type is not application/json");
+        if (req.header("Content-type") != "application/json")
+            fault(where + "Content-type is not application/json");
         if (req.header("User-Agent").empty()) fault(where + "no User-Agent");
         if (req.queryValue("sdk") != "i") fault(where + "sdk is not i");
         if (req.queryValue("version") != "3.1") fault(where + "version is not 3.1");
         if (call.s.empty()) fault(where + "no s");
         const auto k = pc::decryptHex(call.k, call.s);
-        if (!k || *k != options.fromId + "|" + options.gameId) fault(where + "k does not decrypt to fromId|gameId");
+        if (!k || *k != options.fromId + "|" + options.gameId)
+            fault(where + "k does not decrypt to fromId|gameId");
 
         // ct, ac, the parameter, k, s, sdk, version: in that order.
         const std::vector<std::string> got = names(req);
@@ -243,17 +260,18 @@ struct PlatformApiPeer::State {
         call.type = 14;
         const HttpRequest& req = call.request;
         call.k = req.queryValue("k");
-        const std::vector<std::string> head{"ct",  "ac",         "uid", "from_id",   "mobile", "phone_type",
-                                            "operators", "net", "sysversion", "has_sd", "screen", "k",
-                                            "version",   "timestamp", "is_ios"};
+        const std::vector<std::string> head{"ct",         "ac",        "uid",     "from_id",    "mobile",
+                                            "phone_type", "operators", "net",     "sysversion", "has_sd",
+                                            "screen",     "k",         "version", "timestamp",  "is_ios"};
         const std::vector<std::string> got = names(req);
-        if (got.size() < head.size() + 1 || !std::equal(head.begin(), head.end(), got.begin()) || got.back() != "idfa")
+        if (got.size() < head.size() + 1 || !std::equal(head.begin(), head.end(), got.begin()) ||
+            got.back() != "idfa")
             fault(where + "parameters " + join(got));
         if (req.queryValue("version") != "2.4") fault(where + "version is not 2.4");
         if (req.queryValue("is_ios") != "1") fault(where + "is_ios is not 1");
-        const std::string want = statisticsKey14(req.queryValue("uid"), req.queryValue("from_id"),
-                                                 req.queryValue("app_id"), req.queryValue("mobile"),
-                                                 req.queryValue("timestamp"));
+        const std::string want =
+            statisticsKey14(req.queryValue("uid"), req.queryValue("from_id"), req.queryValue("app_id"),
+                            req.queryValue("mobile"), req.queryValue("timestamp"));
         if (call.k != want) fault(where + "k mismatch");
         return answer(call);
     }
@@ -265,9 +283,9 @@ struct PlatformApiPeer::State {
         call.k = req.queryValue("k");
         if (names(req) != std::vector<std::string>{"ac", "ct", "s", "k", "idfa"})
             fault(where + "parameters " + join(names(req)));
-        const std::vector<std::string> order{"ad_id",  "from_id", "mobile", "phone_type", "operators",
-                                             "net",    "sysversion", "has_sd", "screen",  "type",
-                                             "version", "timestamp", "sdk"};
+        const std::vector<std::string> order{"ad_id",   "from_id",    "mobile", "phone_type", "operators",
+                                             "net",     "sysversion", "has_sd", "screen",     "type",
+                                             "version", "timestamp",  "sdk"};
         if (memberOrder(call.s) != order) fault(where + "s members " + join(memberOrder(call.s)));
         Json::Value s;
         if (!parseJson(call.s, s) || !s.isObject()) {
@@ -275,8 +293,8 @@ struct PlatformApiPeer::State {
         } else {
             for (const auto& name : order)
                 if (!s[name].isString()) fault(where + "s member " + name + " is no string");
-            const std::string want = statisticsKey15(s["from_id"].asString(), s["ad_id"].asString(),
-                                                     s["timestamp"].asString());
+            const std::string want =
+                statisticsKey15(s["from_id"].asString(), s["ad_id"].asString(), s["timestamp"].asString());
             if (call.k != want) fault(where + "k mismatch");
         }
         return answer(call);
@@ -286,8 +304,10 @@ struct PlatformApiPeer::State {
     HttpResponse onPrizePack(const std::string& key, const HttpRequest& req) {
         const std::string where = "prize packs " + key + ": ";
         if (req.method != "POST") fault(where + "method " + req.method + ", not POST");
-        // The address's own query ("ct=libao&ac=KEY", as an initialisation answer gives it), then the client's.
-        if (req.queryValue("ct") != "libao" || req.queryValue("ac") != key) fault(where + "query " + req.query);
+        // The address's own query ("ct=libao&ac=KEY", as an initialisation answer gives it), then the
+        // client's.
+        if (req.queryValue("ct") != "libao" || req.queryValue("ac") != key)
+            fault(where + "query " + req.query);
         std::vector<std::string> got;
         for (const auto& name : names(req))
             if (name != "ct" && name != "ac") got.push_back(name);
@@ -350,9 +370,9 @@ struct PlatformApiPeer::State {
         const std::string where = "log report: ";
         if (req.method != "POST") fault(where + "method " + req.method);
         if (req.query.rfind("&utma=", 0) != 0) fault(where + "query does not start with &utma=");
-        const std::vector<std::string> want{"utma",     "game_id", "from_id", "resolution", "device",
-                                            "system",   "net",     "operators", "location", "st",
-                                            "et",       "isnew",   "version", "platform",  "rand"};
+        const std::vector<std::string> want{"utma",   "game_id", "from_id",   "resolution", "device",
+                                            "system", "net",     "operators", "location",   "st",
+                                            "et",     "isnew",   "version",   "platform",   "rand"};
         if (names(req) != want) fault(where + "parameters " + join(names(req)));
         if (req.queryValue("version") != "2.2" || req.queryValue("platform") != "ios")
             fault(where + "version or platform");
@@ -431,9 +451,15 @@ bool PlatformApiPeer::waitForPrizePackRequests(const std::string& key, std::size
     });
 }
 
-std::string PlatformApiPeer::apiRoot() const { return peer_.url(options_.apiPath); }
-std::string PlatformApiPeer::eventLogRoot() const { return peer_.url(options_.eventLogPath); }
-std::string PlatformApiPeer::logReportRoot() const { return peer_.url(options_.logReportPath); }
+std::string PlatformApiPeer::apiRoot() const {
+    return peer_.url(options_.apiPath);
+}
+std::string PlatformApiPeer::eventLogRoot() const {
+    return peer_.url(options_.eventLogPath);
+}
+std::string PlatformApiPeer::logReportRoot() const {
+    return peer_.url(options_.logReportPath);
+}
 
 void PlatformApiPeer::setAnswer(int type, const Json::Value& data) {
     Json::Value v;
@@ -500,9 +526,15 @@ bool PlatformApiPeer::waitForCalls(std::size_t count, std::chrono::milliseconds 
     return state_->cv.wait_for(lk, bound, [&] { return state_->calls.size() >= count; });
 }
 
-std::string PlatformApiPeer::md5(const std::string& text) { return pc::md5Hex(text); }
-std::string PlatformApiPeer::keyOf(const std::string& s) { return pc::paramKey(s); }
-std::string PlatformApiPeer::ivOf(const std::string& s) { return pc::paramIv(s); }
+std::string PlatformApiPeer::md5(const std::string& text) {
+    return pc::md5Hex(text);
+}
+std::string PlatformApiPeer::keyOf(const std::string& s) {
+    return pc::paramKey(s);
+}
+std::string PlatformApiPeer::ivOf(const std::string& s) {
+    return pc::paramIv(s);
+}
 std::string PlatformApiPeer::encrypt(const std::string& plain, const std::string& s) {
     return pc::encryptHex(plain, s);
 }
@@ -522,14 +554,15 @@ std::string PlatformApiPeer::eventLogKey(std::size_t entries, const std::string&
     return md5(std::to_string(entries) + firstTime + "2.4");
 }
 
-std::string PlatformApiPeer::orderSign(const std::vector<std::string>& signedFields, const std::string& clientSecret) {
+std::string PlatformApiPeer::orderSign(const std::vector<std::string>& signedFields,
+                                       const std::string& clientSecret) {
     std::string text;
     for (const auto& f : signedFields) text += f;
     return md5(text + clientSecret);
 }
 
-Json::Value PlatformApiPeer::walletAnswer(const std::string& content, const std::string& sign, const std::string& rand,
-                                          const std::string& alipayPublicKey) {
+Json::Value PlatformApiPeer::walletAnswer(const std::string& content, const std::string& sign,
+                                          const std::string& rand, const std::string& alipayPublicKey) {
     Json::Value v;
     v["content"] = content;
     v["sign"] = sign;

@@ -93,7 +93,9 @@ struct PlatformDemoServer::Accounts {
 PlatformDemoServer::PlatformDemoServer() : PlatformDemoServer(Options{}) {}
 
 PlatformDemoServer::PlatformDemoServer(Options options)
-    : options_(std::move(options)), http_(peerOptions(options_.port)), accounts_(std::make_shared<Accounts>()) {
+    : options_(std::move(options)),
+      http_(peerOptions(options_.port)),
+      accounts_(std::make_shared<Accounts>()) {
     if (options_.appKey.empty()) options_.appKey = qz::settings::kPlatformAppKey;
     if (options_.orderSignKey.empty()) options_.orderSignKey = qz::settings::kOrderSignKey;
     if (options_.statsSignKey.empty()) options_.statsSignKey = qz::settings::kStatsSignKey;
@@ -163,7 +165,8 @@ void PlatformDemoServer::install() {
         if (!accounts) return refusal("服务不可用");
         std::lock_guard<std::mutex> lk(accounts->mu);
         auto it = accounts->byName.find(field(call, 0));
-        if (it == accounts->byName.end() || it->second.password != field(call, 1)) return refusal("用户名或密码错误");
+        if (it == accounts->byName.end() || it->second.password != field(call, 1))
+            return refusal("用户名或密码错误");
         return signedIn(it->first, it->second, "登录成功");
     });
     api_->setAnswerer(5, [weak](const PlatformApiCall& call) {
@@ -171,7 +174,8 @@ void PlatformDemoServer::install() {
         if (!accounts) return refusal("服务不可用");
         std::lock_guard<std::mutex> lk(accounts->mu);
         auto it = accounts->byName.find(field(call, 1));
-        if (it == accounts->byName.end() || it->second.password != field(call, 2)) return refusal("原密码错误");
+        if (it == accounts->byName.end() || it->second.password != field(call, 2))
+            return refusal("原密码错误");
         it->second.password = field(call, 3);
         Json::Value d;
         d["message"] = "修改成功";
@@ -198,7 +202,8 @@ void PlatformDemoServer::install() {
         c["list"] = Json::Value(Json::arrayValue);
         c["money"]["prompt"] = "1元=10元宝";
         int id = 1;
-        for (const char* way : {"支付宝", "储蓄卡", "信用卡", "微信支付", "移动卡充值", "联通卡充值", "电信卡充值"}) {
+        for (const char* way :
+             {"支付宝", "储蓄卡", "信用卡", "微信支付", "移动卡充值", "联通卡充值", "电信卡充值"}) {
             Json::Value w;
             w["id"] = id++;
             w["name"] = way;
@@ -235,9 +240,10 @@ void PlatformDemoServer::install() {
     };
     const std::string walletKey = walletPublicKey_;
     api_->setAnswerer(16, [walletKey, nextOrder, randomText](const PlatformApiCall& call) {
-        const std::string content = "partner=\"demo\"&out_trade_no=\"" + nextOrder() + "\"&total_fee=\"" +
-                                    field(call, 1) + "\"";
-        return success(PlatformApiPeer::walletAnswer(escapeAll(content), "demo-sign", randomText(10), walletKey));
+        const std::string content =
+            "partner=\"demo\"&out_trade_no=\"" + nextOrder() + "\"&total_fee=\"" + field(call, 1) + "\"";
+        return success(
+            PlatformApiPeer::walletAnswer(escapeAll(content), "demo-sign", randomText(10), walletKey));
     });
     api_->setAnswerer(17, [nextOrder](const PlatformApiCall&) {
         Json::Value d;
@@ -284,7 +290,8 @@ void PlatformDemoServer::install() {
         http_.addResponse(path, json(v));
     }
     for (const char* path : {"/bbs", "/gonglue", "/game"})
-        http_.addResponse(path, HttpResponse{200, {{"Content-Type", "text/html"}}, "<html><body>demo</body></html>"});
+        http_.addResponse(
+            path, HttpResponse{200, {{"Content-Type", "text/html"}}, "<html><body>demo</body></html>"});
 }
 
 }  // namespace qz::test

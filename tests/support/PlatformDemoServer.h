@@ -11,11 +11,11 @@
 
 namespace qz::test {
 
-// The platform's servers for demos and end-to-end tests, on one loopback port: the account API, the click-event
-// servers and the integration API (the peers of tests/support), plus the plain addresses the initialisation
-// answer names, all pointing at this server. Accounts exist only by registration, in memory; logins are signed
-// with the application key as the channel layer checks them; orders are answered as the recharge screens read
-// them. Keys and constants default to the build settings.
+// The platform's servers for demos and end-to-end tests, on one loopback port: the account API, the
+// click-event servers and the integration API (the peers of tests/support), plus the plain addresses the
+// initialisation answer names, all pointing at this server. Accounts exist only by registration, in memory;
+// logins are signed with the application key as the channel layer checks them; orders are answered as the
+// recharge screens read them. Keys and constants default to the build settings.
 class PlatformDemoServer {
   public:
     struct Options {

@@ -7,9 +7,9 @@
 #include <string>
 
 // One gift pack of a prize-pack list answer. Its state comes from the date keys: "time" (the day it was
-// claimed) makes it claimed; otherwise "end_time" (its last day, "yyyy-MM-dd" in the device's time zone) makes
-// it expired once the start of that day has passed, so a pack ending today is already expired; a pack with
-// neither key has state 0. The texts are copied as they stand ("" when absent).
+// claimed) makes it claimed; otherwise "end_time" (its last day, "yyyy-MM-dd" in the device's time zone)
+// makes it expired once the start of that day has passed, so a pack ending today is already expired; a pack
+// with neither key has state 0. The texts are copied as they stand ("" when absent).
 class QxPrizePack {
   public:
     enum State { Neither = 0, Claimable = 1, Claimed = 2, Expired = 3 };

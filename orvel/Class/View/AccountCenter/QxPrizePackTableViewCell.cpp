@@ -23,7 +23,8 @@ std::shared_ptr<UILabel> label(const char* name, double fontSize, unsigned rgb) 
 
 }  // namespace
 
-QxPrizePackTableViewCell::QxPrizePackTableViewCell(UITableViewCellStyle style, const std::string& reuseIdentifier)
+QxPrizePackTableViewCell::QxPrizePackTableViewCell(UITableViewCellStyle style,
+                                                   const std::string& reuseIdentifier)
     : UITableViewCell(style, reuseIdentifier) {
     setBackgroundColor(UIColor::clearColor());
     auto content = contentView();
@@ -48,12 +49,13 @@ QxPrizePackTableViewCell::QxPrizePackTableViewCell(UITableViewCellStyle style, c
     if (auto off = PublicKit::setLocaImage("qqq_receive_off"))
         actionButton_->setBackgroundImage(off->stretchableImageWithLeftCapWidth(5, 7));
     if (auto on = PublicKit::setLocaImage("qqq_receive_on"))
-        actionButton_->setBackgroundImage(on->stretchableImageWithLeftCapWidth(5, 7), UIControlStateHighlighted);
+        actionButton_->setBackgroundImage(on->stretchableImageWithLeftCapWidth(5, 7),
+                                          UIControlStateHighlighted);
     content->addSubview(actionButton_);
 }
 
-std::shared_ptr<QxPrizePackTableViewCell> QxPrizePackTableViewCell::initWithStyle(UITableViewCellStyle style,
-                                                                                 const std::string& reuseIdentifier) {
+std::shared_ptr<QxPrizePackTableViewCell> QxPrizePackTableViewCell::initWithStyle(
+    UITableViewCellStyle style, const std::string& reuseIdentifier) {
     return std::make_shared<QxPrizePackTableViewCell>(style, reuseIdentifier);
 }
 

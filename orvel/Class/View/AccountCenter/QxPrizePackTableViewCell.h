@@ -10,13 +10,13 @@
 #include "runtime/uikit/UITableViewCell.h"
 
 // A row of the prize-pack lists: the pack's icon, name and one or two lines of detail. The claimable layout
-// (packState 0) shows the expiry day and a "领取" button; the claimed layout (any other state) shows the code and
-// the day of claiming, without the button. Every layout pass follows packState.
+// (packState 0) shows the expiry day and a "领取" button; the claimed layout (any other state) shows the code
+// and the day of claiming, without the button. Every layout pass follows packState.
 class QxPrizePackTableViewCell : public UITableViewCell {
   public:
     QxPrizePackTableViewCell(UITableViewCellStyle style, const std::string& reuseIdentifier);
     static std::shared_ptr<QxPrizePackTableViewCell> initWithStyle(UITableViewCellStyle style,
-                                                                  const std::string& reuseIdentifier);
+                                                                   const std::string& reuseIdentifier);
     const char* className() const override { return "QxPrizePackTableViewCell"; }
 
     // Texts from the pack; a claimed pack (state 2) turns the claimed layout on, any other the claimable one.

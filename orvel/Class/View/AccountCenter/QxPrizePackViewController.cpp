@@ -23,7 +23,9 @@ namespace {
 constexpr double kTabsY = 10, kTabsHeight = 30;
 constexpr double kListY = kTabsY + kTabsHeight + 10;
 
-UIColor rgb(int r, int g, int b) { return UIColor(r / 255.0, g / 255.0, b / 255.0, 1); }
+UIColor rgb(int r, int g, int b) {
+    return UIColor(r / 255.0, g / 255.0, b / 255.0, 1);
+}
 
 // The answer's bytes, or nothing for a failed request: a transport error, no bytes, or an HTTP status outside
 // 2xx (an error page is no answer of the server's).
@@ -56,7 +58,8 @@ std::optional<long long> claimError(const Json::Value& answer) {
     return qz::json::strictInteger(qz::json::member(answer, "error"));
 }
 
-std::shared_ptr<UILabel> cardLabel(const CGRect& frame, const std::string& text, double size, const UIColor& colour) {
+std::shared_ptr<UILabel> cardLabel(const CGRect& frame, const std::string& text, double size,
+                                   const UIColor& colour) {
     auto label = std::make_shared<UILabel>(frame);
     label->setText(text);
     label->setFont(UIFont::systemFontOfSize(size));
@@ -71,7 +74,8 @@ void confirm(const std::string& title, const std::string& message, const std::sh
     auto alert = std::make_shared<UIAlertView>(title, message, std::weak_ptr<UIAlertViewDelegate>(), "取消",
                                                std::vector<std::string>{"确定"});
     if (owner)
-        alert->setButtonAction(alert->firstOtherButtonIndex(), std::weak_ptr<void>(owner), std::move(confirmed));
+        alert->setButtonAction(alert->firstOtherButtonIndex(), std::weak_ptr<void>(owner),
+                               std::move(confirmed));
     else
         alert->setButtonAction(alert->firstOtherButtonIndex(), std::move(confirmed));
     alert->show();
@@ -94,7 +98,8 @@ void QxPrizePackViewController::viewDidLoad() {
     const CGSize size = screen->bounds().size;
     auto me = self();
 
-    segmentedControl_ = KSegmentedControl::initWithItems({std::string("可领取礼包"), std::string("已领取礼包")});
+    segmentedControl_ =
+        KSegmentedControl::initWithItems({std::string("可领取礼包"), std::string("已领取礼包")});
     segmentedControl_->setName("segmentedControl");
     segmentedControl_->setShowRoundBorder(true);
     segmentedControl_->setBgColor(UIColor::whiteColor());
@@ -108,7 +113,8 @@ void QxPrizePackViewController::viewDidLoad() {
                                  UIControlEventValueChanged);
     screen->addSubview(segmentedControl_);
 
-    prizePackTableView_ = std::make_shared<UITableView>(CGRectMake(0, kListY, size.width, size.height - kListY));
+    prizePackTableView_ =
+        std::make_shared<UITableView>(CGRectMake(0, kListY, size.width, size.height - kListY));
     prizePackTableView_->setName("prizePackTableView");
     prizePackTableView_->setShowsHorizontalScrollIndicator(true);
     // The refresh header waits above the rows: clipped, it shows only while pulled, never over the tabs.
@@ -189,57 +195,45 @@ void QxPrizePackViewController::endRefreshing(unsigned load) {
 }
 
 void QxPrizePackViewController::requestUnclaimedPrizePacks() {
-    PublicKit::showLoadingView(view(), "正在请求...");
-    std::weak_ptr<QxPrizePackViewController> weak = self();
-    const int page = currentPage_;
-    const unsigned load = listLoad_;
-    HttpManager::sendRequestWithType(
-        25, {{"uid", KUser::shareInstance()->uid()}, {"p", std::to_string(page)}},
-        [weak, page, load](const std::shared_ptr<const NSHTTPURLResponse>& response,
-                           const std::optional<std::string>& data, const std::shared_ptr<const NSError>& error) {
-            auto me = weak.lock();
-            if (!me) return;
-            const auto bytes = answerBytes(response, data, error);
-            if (!bytes) {
-                PublicKit::hideLoadingView(me->view(), 1.0, "请求失败，请检查你的网络");
-                me->endRefreshing(load);
-                return;
-            }
-            PublicKit::hideLoadingView(me->view());
-            const Json::Value answer = parsed(*bytes);
-            if (answer.isObject()) {
-                if (page == 1) me->unclaimed_.clear();
-                if (qz::json::intValue(qz::json::member(answer, "isview")) == 0)
-                    appendPacks(qz::json::member(answer, "libao"), QxPrizePack::Claimable, me->unclaimed_);
-            }
-            me->prizePackTableView_->reloadData();
-            me->endRefreshing(load);
-        });
+    requestPackList(25, "请求失败，请检查你的网络",
+                    [](QxPrizePackViewController& me, const Json::Value& answer, int page) {
+                        if (!answer.isObject()) return;
+                        if (page == 1) me.unclaimed_.clear();
+                        if (qz::json::intValue(qz::json::member(answer, "isview")) == 0)
+                            appendPacks(qz::json::member(answer, "libao"), QxPrizePack::Claimable,
+                                        me.unclaimed_);
+                    });
 }
 
 void QxPrizePackViewController::requestClaimedPrizePacks() {
+    requestPackList(26, "请求失败，请检查网络",
+                    [](QxPrizePackViewController& me, const Json::Value& answer, int page) {
+                        if (!answer.isArray()) return;
+                        if (page == 1) me.claimed_.clear();
+                        appendPacks(answer, QxPrizePack::Claimed, me.claimed_);
+                    });
+}
+
+void QxPrizePackViewController::requestPackList(std::int32_t type, const char* failure, ListAnswer apply) {
     PublicKit::showLoadingView(view(), "正在请求...");
     std::weak_ptr<QxPrizePackViewController> weak = self();
     const int page = currentPage_;
     const unsigned load = listLoad_;
     HttpManager::sendRequestWithType(
-        26, {{"uid", KUser::shareInstance()->uid()}, {"p", std::to_string(page)}},
-        [weak, page, load](const std::shared_ptr<const NSHTTPURLResponse>& response,
-                           const std::optional<std::string>& data, const std::shared_ptr<const NSError>& error) {
+        type, {{"uid", KUser::shareInstance()->uid()}, {"p", std::to_string(page)}},
+        [weak, page, load, failure, apply](const std::shared_ptr<const NSHTTPURLResponse>& response,
+                                           const std::optional<std::string>& data,
+                                           const std::shared_ptr<const NSError>& error) {
             auto me = weak.lock();
             if (!me) return;
             const auto bytes = answerBytes(response, data, error);
             if (!bytes) {
-                PublicKit::hideLoadingView(me->view(), 1.0, "请求失败，请检查网络");
+                PublicKit::hideLoadingView(me->view(), 1.0, failure);
                 me->endRefreshing(load);
                 return;
             }
             PublicKit::hideLoadingView(me->view());
-            const Json::Value answer = parsed(*bytes);
-            if (answer.isArray()) {
-                if (page == 1) me->claimed_.clear();
-                appendPacks(answer, QxPrizePack::Claimed, me->claimed_);
-            }
+            apply(*me, parsed(*bytes), page);
             me->prizePackTableView_->reloadData();
             me->endRefreshing(load);
         });
@@ -249,8 +243,8 @@ void QxPrizePackViewController::requestBeginnerCard() {
     std::weak_ptr<QxPrizePackViewController> weak = self();
     HttpManager::sendRequestWithType(
         28, {},
-        [weak](const std::shared_ptr<const NSHTTPURLResponse>& response, const std::optional<std::string>& data,
-               const std::shared_ptr<const NSError>& error) {
+        [weak](const std::shared_ptr<const NSHTTPURLResponse>& response,
+               const std::optional<std::string>& data, const std::shared_ptr<const NSError>& error) {
             auto me = weak.lock();
             if (!me) return;
             const auto bytes = answerBytes(response, data, error);
@@ -330,7 +324,8 @@ void QxPrizePackViewController::selectServerForPack(UIButton&) {
     auto dismiss = std::make_shared<UIControl>(whole);
     dismiss->setName("dismissServerListControl");
     dismiss->setBackgroundColor(UIColor::clearColor());
-    dismiss->addTarget(me, &QxPrizePackViewController::touchForDismissServerList, UIControlEventTouchUpInside);
+    dismiss->addTarget(me, &QxPrizePackViewController::touchForDismissServerList,
+                       UIControlEventTouchUpInside);
     controlBaseView_->addSubview(dismiss);
 
     auto panel = std::make_shared<UIView>(CGRectMake((view()->bounds().size.width - kPanelWidth) / 2,
@@ -362,7 +357,8 @@ void QxPrizePackViewController::dismissServerListView() {
 }
 
 void QxPrizePackViewController::requestClaimingBeginnerCard() {
-    if (currentServerNumber_ < 0 || static_cast<std::size_t>(currentServerNumber_) >= serversArray_.size()) return;
+    if (currentServerNumber_ < 0 || static_cast<std::size_t>(currentServerNumber_) >= serversArray_.size())
+        return;
     // The server of this claim, whatever the list holds by the time the answer comes.
     const std::string serverId =
         qz::json::stringValue(qz::json::member(serversArray_[currentServerNumber_], "id"));
@@ -370,8 +366,8 @@ void QxPrizePackViewController::requestClaimingBeginnerCard() {
     std::weak_ptr<QxPrizePackViewController> weak = self();
     HttpManager::sendRequestWithType(
         29, {{"server_id", serverId}},
-        [weak](const std::shared_ptr<const NSHTTPURLResponse>& response, const std::optional<std::string>& data,
-               const std::shared_ptr<const NSError>& error) {
+        [weak](const std::shared_ptr<const NSHTTPURLResponse>& response,
+               const std::optional<std::string>& data, const std::shared_ptr<const NSError>& error) {
             auto me = weak.lock();
             if (!me) return;
             const auto bytes = answerBytes(response, data, error);
@@ -384,10 +380,12 @@ void QxPrizePackViewController::requestClaimingBeginnerCard() {
             const auto code = claimError(answer);
             if (!code) return;
             if (*code == 2) {
-                PublicKit::showSimpleAlertWithMessage(qz::json::stringValue(qz::json::member(answer, "msg")), "提示");
+                PublicKit::showSimpleAlertWithMessage(qz::json::stringValue(qz::json::member(answer, "msg")),
+                                                      "提示");
             } else if (*code == 0) {
                 const std::string card = qz::json::stringValue(qz::json::member(answer, "card"));
-                confirm("领取成功", "兑换码：" + card + ",点击确定复制兑换码", nullptr, [card] { PublicKit::copyText(card); });
+                confirm("领取成功", "兑换码：" + card + ",点击确定复制兑换码", nullptr,
+                        [card] { PublicKit::copyText(card); });
                 me->currentServerNumber_ = -1;
                 me->prizePackTableView_->reloadData();
             }
@@ -408,8 +406,8 @@ void QxPrizePackViewController::requestClaimingPrizePackWithId(long row) {
     std::weak_ptr<QxPrizePackViewController> weak = self();
     HttpManager::sendRequestWithType(
         27, {{"uid", KUser::shareInstance()->uid()}, {"pid", pack->prizePackId}},
-        [weak, pack](const std::shared_ptr<const NSHTTPURLResponse>& response, const std::optional<std::string>& data,
-                     const std::shared_ptr<const NSError>& error) {
+        [weak, pack](const std::shared_ptr<const NSHTTPURLResponse>& response,
+                     const std::optional<std::string>& data, const std::shared_ptr<const NSError>& error) {
             auto me = weak.lock();
             if (!me) return;
             const auto bytes = answerBytes(response, data, error);
@@ -421,8 +419,8 @@ void QxPrizePackViewController::requestClaimingPrizePackWithId(long row) {
             const Json::Value answer = parsed(*bytes);
             if (const auto code = claimError(answer)) {
                 if (*code == 2) {
-                    PublicKit::showSimpleAlertWithMessage(qz::json::stringValue(qz::json::member(answer, "msg")),
-                                                          "提示");
+                    PublicKit::showSimpleAlertWithMessage(
+                        qz::json::stringValue(qz::json::member(answer, "msg")), "提示");
                 } else if (*code == 0) {
                     std::weak_ptr<QxPrizePackViewController> owner = me;
                     confirm("提示", "领取成功，请到已领取礼包中查看", me, [owner, pack] {
@@ -468,13 +466,14 @@ double QxPrizePackViewController::heightForHeaderInSection(UITableView& tableVie
     return listType_ == 0 && isBeginnerCardShow_ ? kBeginnerCardHeight : 0;
 }
 
-std::shared_ptr<UIView> QxPrizePackViewController::viewForHeaderInSection(UITableView& tableView, long section) {
+std::shared_ptr<UIView> QxPrizePackViewController::viewForHeaderInSection(UITableView& tableView,
+                                                                          long section) {
     if (heightForHeaderInSection(tableView, section) <= 0) return nullptr;
     return makeBeginnerCard(tableView.bounds().size.width);
 }
 
-std::shared_ptr<UITableViewCell> QxPrizePackViewController::cellForRowAtIndexPath(UITableView& tableView,
-                                                                                  const NSIndexPath& indexPath) {
+std::shared_ptr<UITableViewCell> QxPrizePackViewController::cellForRowAtIndexPath(
+    UITableView& tableView, const NSIndexPath& indexPath) {
     const long row = indexPath.row;
     if (&tableView == serversTableView_.get()) {
         if (row < 0 || static_cast<std::size_t>(row) >= serversArray_.size()) return nullptr;
@@ -487,7 +486,8 @@ std::shared_ptr<UITableViewCell> QxPrizePackViewController::cellForRowAtIndexPat
     }
     const auto& packs = shownPacks();
     if (row < 0 || static_cast<std::size_t>(row) >= packs.size()) return nullptr;
-    auto cell = std::dynamic_pointer_cast<QxPrizePackTableViewCell>(tableView.dequeueReusableCellWithIdentifier("cell"));
+    auto cell = std::dynamic_pointer_cast<QxPrizePackTableViewCell>(
+        tableView.dequeueReusableCellWithIdentifier("cell"));
     if (!cell) cell = QxPrizePackTableViewCell::initWithStyle(UITableViewCellStyleDefault, "cell");
     cell->setName("prizePackRow" + std::to_string(row));
     cell->setPrizePack(packs[row]);
@@ -497,12 +497,14 @@ std::shared_ptr<UITableViewCell> QxPrizePackViewController::cellForRowAtIndexPat
         button->setTag(static_cast<int>(row));
         // A reused cell keeps its target: added once, as the device adds a target-action pair once.
         button->removeTarget(this, UIControlEventTouchUpInside);
-        button->addTarget(self(), &QxPrizePackViewController::actionButtonClicked, UIControlEventTouchUpInside);
+        button->addTarget(self(), &QxPrizePackViewController::actionButtonClicked,
+                          UIControlEventTouchUpInside);
     }
     return cell;
 }
 
-void QxPrizePackViewController::didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) {
+void QxPrizePackViewController::didSelectRowAtIndexPath(UITableView& tableView,
+                                                        const NSIndexPath& indexPath) {
     const long row = indexPath.row;
     if (&tableView == serversTableView_.get()) {
         tableView.deselectRowAtIndexPath(indexPath, false);
@@ -510,7 +512,8 @@ void QxPrizePackViewController::didSelectRowAtIndexPath(UITableView& tableView, 
         if (row >= 0 && static_cast<std::size_t>(row) < serversArray_.size()) {
             currentServerNumber_ = static_cast<int>(row);
             if (currentServerNameLabel_)
-                currentServerNameLabel_->setText(qz::json::stringValue(qz::json::member(serversArray_[row], "name")));
+                currentServerNameLabel_->setText(
+                    qz::json::stringValue(qz::json::member(serversArray_[row], "name")));
             requestClaimingBeginnerCard();
         }
         dismissServerListView();

@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,10 +91,13 @@ class QxPrizePackViewController : public UIViewController,
     std::shared_ptr<QxPrizePackViewController> self();
     // The rows of the list shown now.
     const std::vector<std::shared_ptr<QxPrizePack>>& shownPacks() const;
+    // One list page: the page and the load are captured at send; `apply` files a well-formed answer.
+    using ListAnswer = void (*)(QxPrizePackViewController& me, const Json::Value& answer, int page);
+    void requestPackList(std::int32_t type, const char* failure, ListAnswer apply);
     // Ends both refreshes when the answer belongs to the newest list load.
     void endRefreshing(unsigned load);
-    // After a claim's "确定": that pack (or a refreshed copy with its id) leaves the claimable list when still
-    // there, the mark follows what remains, the claimed list opens.
+    // After a claim's "确定": that pack (or a refreshed copy with its id) leaves the claimable list when
+    // still there, the mark follows what remains, the claimed list opens.
     void claimConfirmed(const std::shared_ptr<QxPrizePack>& pack);
     std::shared_ptr<UIView> makeBeginnerCard(double width);
 
