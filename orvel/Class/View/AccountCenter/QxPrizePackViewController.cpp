@@ -362,12 +362,24 @@ void QxPrizePackViewController::requestClaimingBeginnerCard() {
     // The server of this claim, whatever the list holds by the time the answer comes.
     const std::string serverId =
         qz::json::stringValue(qz::json::member(serversArray_[currentServerNumber_], "id"));
+    sendClaim(29, {{"server_id", serverId}}, [](QxPrizePackViewController& me, const Json::Value& answer) {
+        const std::string card = qz::json::stringValue(qz::json::member(answer, "card"));
+        confirm("领取成功", "兑换码：" + card + ",点击确定复制兑换码", nullptr,
+                [card] { PublicKit::copyText(card); });
+        me.currentServerNumber_ = -1;
+    });
+}
+
+void QxPrizePackViewController::sendClaim(
+    std::int32_t type, const qz::url::QueryItems& params,
+    std::function<void(QxPrizePackViewController&, const Json::Value&)> claimed) {
     PublicKit::showLoadingView(view(), "正在领取...");
     std::weak_ptr<QxPrizePackViewController> weak = self();
     HttpManager::sendRequestWithType(
-        29, {{"server_id", serverId}},
-        [weak](const std::shared_ptr<const NSHTTPURLResponse>& response,
-               const std::optional<std::string>& data, const std::shared_ptr<const NSError>& error) {
+        type, params,
+        [weak, claimed = std::move(claimed)](const std::shared_ptr<const NSHTTPURLResponse>& response,
+                                             const std::optional<std::string>& data,
+                                             const std::shared_ptr<const NSError>& error) {
             auto me = weak.lock();
             if (!me) return;
             const auto bytes = answerBytes(response, data, error);
@@ -377,18 +389,14 @@ void QxPrizePackViewController::requestClaimingBeginnerCard() {
             }
             PublicKit::hideLoadingView(me->view());
             const Json::Value answer = parsed(*bytes);
-            const auto code = claimError(answer);
-            if (!code) return;
-            if (*code == 2) {
-                PublicKit::showSimpleAlertWithMessage(qz::json::stringValue(qz::json::member(answer, "msg")),
-                                                      "提示");
-            } else if (*code == 0) {
-                const std::string card = qz::json::stringValue(qz::json::member(answer, "card"));
-                confirm("领取成功", "兑换码：" + card + ",点击确定复制兑换码", nullptr,
-                        [card] { PublicKit::copyText(card); });
-                me->currentServerNumber_ = -1;
-                me->prizePackTableView_->reloadData();
+            if (const auto code = claimError(answer)) {
+                if (*code == 2)
+                    PublicKit::showSimpleAlertWithMessage(
+                        qz::json::stringValue(qz::json::member(answer, "msg")), "提示");
+                else if (*code == 0)
+                    claimed(*me, answer);
             }
+            me->prizePackTableView_->reloadData();
         });
 }
 
@@ -402,34 +410,13 @@ void QxPrizePackViewController::requestClaimingPrizePackWithId(long row) {
     if (row < 0 || static_cast<std::size_t>(row) >= unclaimed_.size()) return;
     // The pack of this claim: the rows may have changed by the time its answer or "确定" comes.
     const std::shared_ptr<QxPrizePack> pack = unclaimed_[row];
-    PublicKit::showLoadingView(view(), "正在领取...");
-    std::weak_ptr<QxPrizePackViewController> weak = self();
-    HttpManager::sendRequestWithType(
-        27, {{"uid", KUser::shareInstance()->uid()}, {"pid", pack->prizePackId}},
-        [weak, pack](const std::shared_ptr<const NSHTTPURLResponse>& response,
-                     const std::optional<std::string>& data, const std::shared_ptr<const NSError>& error) {
-            auto me = weak.lock();
-            if (!me) return;
-            const auto bytes = answerBytes(response, data, error);
-            if (!bytes) {
-                PublicKit::hideLoadingView(me->view(), 1.0, "请求失败，请检查网络！");
-                return;
-            }
-            PublicKit::hideLoadingView(me->view());
-            const Json::Value answer = parsed(*bytes);
-            if (const auto code = claimError(answer)) {
-                if (*code == 2) {
-                    PublicKit::showSimpleAlertWithMessage(
-                        qz::json::stringValue(qz::json::member(answer, "msg")), "提示");
-                } else if (*code == 0) {
-                    std::weak_ptr<QxPrizePackViewController> owner = me;
-                    confirm("提示", "领取成功，请到已领取礼包中查看", me, [owner, pack] {
-                        if (auto screen = owner.lock()) screen->claimConfirmed(pack);
-                    });
-                }
-            }
-            me->prizePackTableView_->reloadData();
-        });
+    sendClaim(27, {{"uid", KUser::shareInstance()->uid()}, {"pid", pack->prizePackId}},
+              [pack](QxPrizePackViewController& me, const Json::Value&) {
+                  std::weak_ptr<QxPrizePackViewController> owner = me.self();
+                  confirm("提示", "领取成功，请到已领取礼包中查看", me.self(), [owner, pack] {
+                      if (auto screen = owner.lock()) screen->claimConfirmed(pack);
+                  });
+              });
 }
 
 void QxPrizePackViewController::claimConfirmed(const std::shared_ptr<QxPrizePack>& pack) {

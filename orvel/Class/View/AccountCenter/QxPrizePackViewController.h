@@ -3,12 +3,14 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "orvel/Class/Model/QxPrizePack.h"
 #include "orvel/Class/View/Common/KSegmentedControl.h"
+#include "runtime/foundation/URLEscaping.h"
 #include "runtime/uikit/UIButton.h"
 #include "runtime/uikit/UIGestureRecognizerDelegate.h"
 #include "runtime/uikit/UILabel.h"
@@ -94,6 +96,9 @@ class QxPrizePackViewController : public UIViewController,
     // One list page: the page and the load are captured at send; `apply` files a well-formed answer.
     using ListAnswer = void (*)(QxPrizePackViewController& me, const Json::Value& answer, int page);
     void requestPackList(std::int32_t type, const char* failure, ListAnswer apply);
+    // A claim under "正在领取...": an answer's integer "error" 2 alerts the server's "msg", 0 runs `claimed`.
+    void sendClaim(std::int32_t type, const qz::url::QueryItems& params,
+                   std::function<void(QxPrizePackViewController&, const Json::Value&)> claimed);
     // Ends both refreshes when the answer belongs to the newest list load.
     void endRefreshing(unsigned load);
     // After a claim's "确定": that pack (or a refreshed copy with its id) leaves the claimable list when
