@@ -22,15 +22,28 @@ std::string QxPaymentHeader::greetingText(const std::optional<std::string>& cust
     return name.empty() ? "您还未登录" : name + "，欢迎您";
 }
 
-std::shared_ptr<UILabel> QxPaymentHeader::greetingLabel(const CGRect& frame,
-                                                        const std::optional<std::string>& customId) {
+namespace {
+
+std::shared_ptr<UILabel> headerLabel(const CGRect& frame, const char* name) {
     auto label = std::make_shared<UILabel>(frame);
-    label->setName("greetingLabel");
+    label->setName(name);
     label->setFont(UIFont::systemFontOfSize(15));
     label->setTextColor(PublicKit::colorWithHexValue(0x787C7F, 1));
     label->setBackgroundColor(UIColor::clearColor());
+    return label;
+}
+
+}  // namespace
+
+std::shared_ptr<UILabel> QxPaymentHeader::greetingLabel(const CGRect& frame,
+                                                        const std::optional<std::string>& customId) {
+    auto label = headerLabel(frame, "greetingLabel");
     label->setText(greetingText(customId));
     return label;
+}
+
+std::shared_ptr<UILabel> QxPaymentHeader::amountLabel(const CGRect& frame) {
+    return headerLabel(frame, "amountLabel");
 }
 
 std::shared_ptr<UILabel> QxPaymentHeader::tipsLabel(const CGRect& frame) {

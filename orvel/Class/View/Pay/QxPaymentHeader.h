@@ -9,8 +9,8 @@
 class UIImageView;
 class UILabel;
 
-// What the amount and payment way screens show alike: the avatar, the greeting, the tips under the controls
-// and the amount line. Main thread.
+// What the amount, payment way and card payment screens show alike: the avatar, the greeting, the tips under
+// the controls and the amount line. Main thread.
 class QxPaymentHeader {
   public:
     // "qqq_user" at (16, 10, 60, 60), clipped.
@@ -23,6 +23,8 @@ class QxPaymentHeader {
     // Font 11, dark grey, any number of lines: "温馨提示\n%@\n充值中遇到问题，可联系Xv客服" with KGameData's
     // prompt.
     static std::shared_ptr<UILabel> tipsLabel(const CGRect& frame);
+    // Font 15, hex 787C7F, clear; the text is the screen's to set (amountText).
+    static std::shared_ptr<UILabel> amountLabel(const CGRect& frame);
     // "充值金额：%0.2f元".
     static std::string amountText(float yuan);
 };

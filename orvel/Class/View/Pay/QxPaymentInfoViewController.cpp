@@ -9,10 +9,10 @@
 #include "orvel/Class/API/QqqPlatform.h"
 #include "orvel/Class/Model/Http/HttpManager.h"
 #include "orvel/Class/Model/KGameData.h"
-#include "orvel/Class/Model/KUser.h"
 #include "orvel/Class/Public/KLog.h"
 #include "orvel/Class/Public/PublicKit.h"
 #include "orvel/Class/View/Common/QxNavigationViewController.h"
+#include "orvel/Class/View/Pay/QxPaymentHeader.h"
 #include "orvel/Class/View/Pay/QxRechargeOrder.h"
 #include "runtime/uikit/TextCharacters.h"
 #include "runtime/uikit/UIButton.h"
@@ -43,22 +43,16 @@ const CardOperator* operatorForCardType(int cardType) {
     return &operators[cardType];
 }
 
-constexpr const char* kCardLabelFormat = "您选择了%s的充值方式";
-constexpr const char* kTips = "温馨提示\n请根据充值卡面额选择正确的充值金额,并确保卡号密码输入无误\n充值过程中遇到问题，可联系Xv客服";
+// The card name, from character 4, is replaced as the card type is chosen.
+constexpr const char* kCardLabelText = "您选择了充值卡的充值方式";
+constexpr const char* kTips =
+    "温馨提示\n请根据充值卡面额选择正确的充值金额,并确保卡号密码输入无误\n充值过程中遇到问题，可联系Xv客服";
 constexpr double kFieldX = 118;
 constexpr double kFieldWidth = 208;
 constexpr double kKeyboardShift = 30;
 
 UIColor rgb(int r, int g, int b) {
     return UIColor(r / 255.0, g / 255.0, b / 255.0, 1);
-}
-
-
-std::string format(const char* pattern, const std::string& value) {
-    const int n = std::snprintf(nullptr, 0, pattern, value.c_str());
-    std::string out(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    std::snprintf(out.data(), out.size() + 1, pattern, value.c_str());
-    return out;
 }
 
 std::shared_ptr<UILabel> caption(const CGRect& frame, const char* text) {
@@ -108,34 +102,14 @@ void QxPaymentInfoViewController::viewDidLoad() {
     // 208 points from x 118 pass the right edge of a 320-point screen: keep 10 points to it.
     const double fieldWidth = std::min(kFieldWidth, width - kFieldX - 10);
 
-    avatarView_ = std::make_shared<UIImageView>(CGRectMake(16, 10, 60, 60));
-    avatarView_->setName("avatarImageView");
-    avatarView_->setImage(PublicKit::setLocaImage("qqq_user"));
-    avatarView_->setClipsToBounds(true);
+    avatarView_ = QxPaymentHeader::avatarView();
     root->addSubview(avatarView_);
-
-    greetingLabel_ = std::make_shared<UILabel>(CGRectMake(92, 18, 200, 20));
-    greetingLabel_->setName("greetingLabel");
-    greetingLabel_->setFont(UIFont::systemFontOfSize(15));
-    greetingLabel_->setTextColor(PublicKit::colorWithHexValue(0x787C7F, 1));
-    greetingLabel_->setBackgroundColor(UIColor::clearColor());
-    const std::string name = KUser::shareInstance()->name();
-    if (customId)
-        greetingLabel_->setText("");
-    else if (!name.empty())
-        greetingLabel_->setText(format("%s，欢迎您", name));
-    else
-        greetingLabel_->setText("您还未登录");
+    greetingLabel_ = QxPaymentHeader::greetingLabel(CGRectMake(92, 18, 200, 20), customId);
     root->addSubview(greetingLabel_);
-
-    amountLabel_ = std::make_shared<UILabel>(CGRectMake(92, 43, 200, 20));
-    amountLabel_->setName("amountLabel");
-    amountLabel_->setFont(UIFont::systemFontOfSize(15));
-    amountLabel_->setTextColor(PublicKit::colorWithHexValue(0x787C7F, 1));
-    amountLabel_->setBackgroundColor(UIColor::clearColor());
+    amountLabel_ = QxPaymentHeader::amountLabel(CGRectMake(92, 43, 200, 20));
     root->addSubview(amountLabel_);
 
-    cardLabelText = format(kCardLabelFormat, "充值卡");
+    cardLabelText = kCardLabelText;
     cardLabel_ = std::make_shared<UILabel>(CGRectMake(20, 90, 168, 21));
     cardLabel_->setName("cardLabel");
     cardLabel_->setFont(UIFont::systemFontOfSize(14));
@@ -196,7 +170,8 @@ void QxPaymentInfoViewController::viewDidLoad() {
     if (auto off = PublicKit::setLocaImage("qqq_ok_btn_off"))
         confirmButton_->setBackgroundImage(off->stretchableImageWithLeftCapWidth(7, 7), UIControlStateNormal);
     if (auto on = PublicKit::setLocaImage("qqq_ok_btn_on"))
-        confirmButton_->setBackgroundImage(on->stretchableImageWithLeftCapWidth(7, 7), UIControlStateHighlighted);
+        confirmButton_->setBackgroundImage(on->stretchableImageWithLeftCapWidth(7, 7),
+                                           UIControlStateHighlighted);
     confirmButton_->addTarget(self, &QxPaymentInfoViewController::confirmButtonClicked,
                               UIControlEventTouchUpInside);
     root->addSubview(confirmButton_);
@@ -211,7 +186,8 @@ void QxPaymentInfoViewController::viewDidLoad() {
     pickerToolbar_->setName("cardMoneyToolbar");
     doneItem_ = std::make_shared<UIBarButtonItem>("确定", UIBarButtonItemStyleDone, self,
                                                   &QxPaymentInfoViewController::pickerDoneClicked);
-    pickerToolbar_->setItems({std::make_shared<UIBarButtonItem>(UIBarButtonSystemItemFlexibleSpace), doneItem_});
+    pickerToolbar_->setItems(
+        {std::make_shared<UIBarButtonItem>(UIBarButtonSystemItemFlexibleSpace), doneItem_});
 
     const bool fixed = data->isFixed;
     cardMoneyCaption_->setHidden(!fixed);
@@ -240,14 +216,13 @@ void QxPaymentInfoViewController::viewDidAppear(bool animated) {
 }
 
 void QxPaymentInfoViewController::refreshForAppearance() {
-    char amount[64];
-    std::snprintf(amount, sizeof amount, "充值金额：%0.2f元", static_cast<double>(KGameData::shareInstance()->amount));
-    amountLabel_->setText(amount);
+    amountLabel_->setText(QxPaymentHeader::amountText(KGameData::shareInstance()->amount));
 
     const CardOperator* op = operatorForCardType(cardType);
     if (!op) return;
     // The card name takes the characters from index 4, whatever name stood there before.
-    cardLabelText = TextCharacters::replace(cardLabelText, NSMakeRange(kCardNameIndex, kCardNameLength), op->cardName);
+    cardLabelText =
+        TextCharacters::replace(cardLabelText, NSMakeRange(kCardNameIndex, kCardNameLength), op->cardName);
     cardLabelColors = {{NSMakeRange(kCardNameIndex, kCardNameLength), rgb(249, 184, 68)}};
     pickerArray.assign(op->faceValues.begin(), op->faceValues.end());
     pickerView_->reloadAllComponents();
@@ -342,11 +317,12 @@ void QxPaymentInfoViewController::confirmButtonClicked(UIButton&) {
         debugLine = "orvel--请求易宝支付";
         faceFen = cardMoney * 100LL;
     }
-    if (faceFen > std::numeric_limits<std::int32_t>::max()) return showAlert(QxRechargeOrder::kBadAmountMessage);
+    if (faceFen > std::numeric_limits<std::int32_t>::max())
+        return showAlert(QxRechargeOrder::kBadAmountMessage);
 
     const std::string fenText = std::to_string(*fen);
-    std::vector<std::string> head{order.userId,   fenText,  order.areaId, order.areaName,
-                                  order.roleId,   order.callbackInfo, number};
+    std::vector<std::string> head{order.userId,       fenText, order.areaId, order.areaName, order.roleId,
+                                  order.callbackInfo, number};
     std::vector<std::string> tail{code};
     if (type != 21) tail.push_back(std::to_string(faceFen));
     tail.insert(tail.end(), {order.notifyUrl, order.time, sign});
@@ -381,7 +357,8 @@ void QxPaymentInfoViewController::didFailedWithMessage(HttpClientRequest&, const
     PublicKit::hideLoadingView(view());
     // An answer without a message would leave an empty alert.
     showAlert(message.empty() ? "网络请求失败" : message);
-    reportPayment(QqqPlatformCallbackResult::Failure, QqqPlatformCallbackResult::NetworkFailure, "网络请求失败");
+    reportPayment(QqqPlatformCallbackResult::Failure, QqqPlatformCallbackResult::NetworkFailure,
+                  "网络请求失败");
 }
 
 void QxPaymentInfoViewController::reportPayment(std::int32_t result, std::int32_t errorCode,

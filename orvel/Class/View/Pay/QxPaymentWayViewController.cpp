@@ -95,11 +95,7 @@ void QxPaymentWayViewController::viewDidLoad() {
     greetingLabel_ = QxPaymentHeader::greetingLabel(CGRectMake(92, 18, 200, 20), customId_);
     root->addSubview(greetingLabel_);
 
-    amountLabel_ = std::make_shared<UILabel>(CGRectMake(92, 43, 200, 20));
-    amountLabel_->setName("amountLabel");
-    amountLabel_->setFont(UIFont::systemFontOfSize(15));
-    amountLabel_->setTextColor(PublicKit::colorWithHexValue(0x787C7F, 1));
-    amountLabel_->setBackgroundColor(UIColor::clearColor());
+    amountLabel_ = QxPaymentHeader::amountLabel(CGRectMake(92, 43, 200, 20));
     root->addSubview(amountLabel_);
 
     const double listHeight = kRowHeight * static_cast<double>(KGameData::shareInstance()->money.size());
