@@ -22,6 +22,7 @@
 #include "runtime/foundation/NSUserDefaults.h"
 #include "runtime/foundation/PlatformEndpoints.h"
 #include "runtime/providers/PaymentProviders.h"
+#include "runtime/providers/TenpayClient.h"
 #include "runtime/uikit/UIAlertView.h"
 #include "tests/support/HostProcess.h"
 #include "tests/support/HttpPeer.h"
@@ -141,6 +142,21 @@ class FacadeTest : public UIKitTest {
                           {"qqq_back_on", "40", "40", "2A5BA5", "返回"},
                           {"qqq_close_off", "40", "40", "3A7BD5", "关闭"},
                           {"qqq_close_on", "40", "40", "2A5BA5", "关闭"}});
+    }
+
+    // A Tenpay payment as the payment way screen starts one, its result going to the facade.
+    void payWithTenpay() {
+        Json::Value d(Json::objectValue);
+        d["token_id"] = "T1";
+        d["bargainor_id"] = "1900000109";
+        d["client_notifyurl"] =
+            "orvel-1001://payresult?result=${result}&retcode=${retcode}&retmsg=${retmsg}&sp_data=${sp_data}";
+        d["pay_delegate"] = "QqqPlatform";
+        d["pay_did_finish_selector"] = "tenpayDidFinish:details:";
+        std::weak_ptr<QqqPlatform> weak = platform;
+        ASSERT_TRUE(TenpayClient::shared().pay(d, [weak](std::int32_t code, const Json::Value& details) {
+            if (auto p = weak.lock()) p->tenpayDidFinish(code, details);
+        }));
     }
 
     HttpPeer peer;

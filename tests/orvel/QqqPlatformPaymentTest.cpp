@@ -63,19 +63,6 @@ class QqqPlatformPaymentTest : public qz::test::FacadeTest {
                                               "orvel-1001", [](const Json::Value&) {});
         data->alipayPubKey = TestRsaKeyPair::shared().publicKeyBase64();
     }
-    void payWithTenpay() {
-        Json::Value d(Json::objectValue);
-        d["token_id"] = "T1";
-        d["bargainor_id"] = "1900000109";
-        d["client_notifyurl"] =
-            "orvel-1001://payresult?result=${result}&retcode=${retcode}&retmsg=${retmsg}&sp_data=${sp_data}";
-        d["pay_delegate"] = "QqqPlatform";
-        d["pay_did_finish_selector"] = "tenpayDidFinish:details:";
-        std::weak_ptr<QqqPlatform> weak = platform;
-        ASSERT_TRUE(TenpayClient::shared().pay(d, [weak](std::int32_t code, const Json::Value& details) {
-            if (auto p = weak.lock()) p->tenpayDidFinish(code, details);
-        }));
-    }
 };
 
 TEST_F(QqqPlatformPaymentTest, TheAmountPicksTheRootOfThePresentedStack) {

@@ -113,17 +113,7 @@ TEST_F(QxNavigationViewControllerTest, AResultURLsAlertClosesTheStackAndTheButto
     auto nav = open();
     ASSERT_TRUE(nav);
     // The payment way screen's Tenpay payment, answered by the Tenpay app's return URL.
-    Json::Value pay(Json::objectValue);
-    pay["token_id"] = "T1";
-    pay["bargainor_id"] = "1900000109";
-    pay["client_notifyurl"] =
-        "orvel-1001://payresult?result=${result}&retcode=${retcode}&retmsg=${retmsg}&sp_data=${sp_data}";
-    pay["pay_delegate"] = "QqqPlatform";
-    pay["pay_did_finish_selector"] = "tenpayDidFinish:details:";
-    std::weak_ptr<QqqPlatform> weak = platform;
-    ASSERT_TRUE(TenpayClient::shared().pay(pay, [weak](std::int32_t code, const Json::Value& details) {
-        if (auto p = weak.lock()) p->tenpayDidFinish(code, details);
-    }));
+    ASSERT_NO_FATAL_FAILURE(payWithTenpay());
     platform->handlePaymentCallbackURL(NSURL::URLWithString(*TenpayClient::shared().resultURL(0, "ok")));
     ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
     EXPECT_EQ(UIAlertView::visibleAlerts()[0]->message(), "充值成功");

@@ -480,17 +480,7 @@ TEST_F(IntegratedSDKTest, UserLoginIsReportedOnceForTheFirstSuccessfulResult) {
 }
 
 TEST_F(IntegratedSDKTest, ATenpayResultUrlReachesTheProviderThroughTheFacade) {
-    Json::Value d(Json::objectValue);
-    d["token_id"] = "T1";
-    d["bargainor_id"] = "1900000109";
-    d["client_notifyurl"] =
-        "orvel-1001://payresult?result=${result}&retcode=${retcode}&retmsg=${retmsg}&sp_data=${sp_data}";
-    d["pay_delegate"] = "QqqPlatform";
-    d["pay_did_finish_selector"] = "tenpayDidFinish:details:";
-    std::weak_ptr<QqqPlatform> weak = platform;
-    ASSERT_TRUE(TenpayClient::shared().pay(d, [weak](std::int32_t code, const Json::Value& details) {
-        if (auto p = weak.lock()) p->tenpayDidFinish(code, details);
-    }));
+    ASSERT_NO_FATAL_FAILURE(payWithTenpay());
     sdk->handlePaymentResultCallBack(NSURL::URLWithString(*TenpayClient::shared().resultURL(0, "ok")),
                                      std::string("com.tenpay"));
     EXPECT_FALSE(TenpayClient::shared().hasOpenPayment());
