@@ -21,6 +21,20 @@ namespace {
 
 using qz::test::UIKitTest;
 
+// The surface's PNG bytes; the surface is destroyed.
+std::string pngOf(cairo_surface_t* s) {
+    std::string bytes;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes);
+    cairo_surface_destroy(s);
+    return bytes;
+}
+
 // PNG bytes of a strip of coloured columns, each `width` pixels wide and 10 high.
 std::string stripPng(const std::vector<uint32_t>& colours, int width) {
     const int w = width * static_cast<int>(colours.size());
@@ -33,16 +47,7 @@ std::string stripPng(const std::vector<uint32_t>& colours, int width) {
         cairo_fill(cr);
     }
     cairo_destroy(cr);
-    std::string bytes;
-    cairo_surface_write_to_png_stream(
-        s,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &bytes);
-    cairo_surface_destroy(s);
-    return bytes;
+    return pngOf(s);
 }
 
 void expectColour(const UIColor& actual, const UIColor& expected, const char* where,
@@ -300,16 +305,7 @@ std::string plainPng(int width, int height, double r, double g, double b, double
     cairo_set_source_rgba(cr, r, g, b, a);
     cairo_paint(cr);
     cairo_destroy(cr);
-    std::string bytes;
-    cairo_surface_write_to_png_stream(
-        s,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &bytes);
-    cairo_surface_destroy(s);
-    return bytes;
+    return pngOf(s);
 }
 
 }  // namespace
