@@ -6,6 +6,7 @@
 #include <set>
 
 #include "tests/support/PeerCrypto.h"
+#include "tests/support/PeerJson.h"
 
 namespace qz::test {
 
@@ -36,14 +37,6 @@ bool decodeOnce(const std::string& text, std::string& out) {
 
 const std::set<std::string> kEscapedTwice{"game_name", "role_name", "role_level", "new_level", "server_name",
                                           "balance",   "notify_url"};
-
-std::string toJson(const Json::Value& v) {
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    return Json::writeString(b, v);
-}
-
-HttpResponse json(const Json::Value& v) { return HttpResponse{200, {{"Content-Type", "application/json"}}, toJson(v)}; }
 
 std::string join(const std::vector<std::string>& v) {
     std::string out;
@@ -127,19 +120,19 @@ struct IntegrationApiPeer::State {
                     v["order_id"] = "QZ" + std::to_string(100000 + orderIds.size() + 1);
                     orderIds.push_back(v["order_id"].asString());
                 }
-                return json(v);
+                return jsonAnswer(v);
             case Kind::Announcement:
                 v["state"] = true;
                 v["data"]["title"] = title;
                 v["data"]["content"] = content;
-                return json(v);
+                return jsonAnswer(v);
             case Kind::Unknown:
                 v["state"] = false;
                 v["msg"] = "unknown request";
-                return json(v);
+                return jsonAnswer(v);
             default:
                 v["state"] = true;
-                return json(v);
+                return jsonAnswer(v);
         }
     }
 };

@@ -4,6 +4,7 @@
 #include <condition_variable>
 
 #include "tests/support/PeerCrypto.h"
+#include "tests/support/PeerJson.h"
 
 namespace qz::test {
 
@@ -40,21 +41,11 @@ constexpr Route kRoutes[] = {
     {22, "pay", "wechat", "p"},
 };
 
-std::string toJson(const Json::Value& v) {
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    return Json::writeString(b, v);
-}
-
 bool parseJson(const std::string& text, Json::Value& out) {
     Json::CharReaderBuilder b;
     std::unique_ptr<Json::CharReader> reader(b.newCharReader());
     std::string errors;
     return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
-}
-
-HttpResponse jsonResponse(const Json::Value& v) {
-    return HttpResponse{200, {{"Content-Type", "application/json"}}, toJson(v)};
 }
 
 std::vector<std::string> split(const std::string& text, char sep) {
@@ -113,7 +104,7 @@ struct PlatformApiPeer::State {
         Json::Value v;
         v["code"] = 0;
         v["data"] = Json::Value(Json::objectValue);
-        return jsonResponse(v);
+        return jsonAnswer(v);
     }
 
     int typeOf(const std::string& ct, const std::string& ac, const std::vector<std::string>& fields) const {
@@ -338,7 +329,7 @@ struct PlatformApiPeer::State {
             v["error"] = 2;
             v["msg"] = "未设置";
         }
-        return jsonResponse(v);
+        return jsonAnswer(v);
     }
 
     HttpResponse onEventLog(const HttpRequest& req) {
@@ -423,7 +414,7 @@ Json::Value PlatformApiPeer::prizePackAddresses() const {
 }
 
 void PlatformApiPeer::setPrizePackAnswer(const std::string& key, const Json::Value& answer) {
-    setPrizePackResponse(key, jsonResponse(answer));
+    setPrizePackResponse(key, jsonAnswer(answer));
 }
 
 void PlatformApiPeer::setPrizePackResponse(const std::string& key, HttpResponse response) {
@@ -465,14 +456,14 @@ void PlatformApiPeer::setAnswer(int type, const Json::Value& data) {
     Json::Value v;
     v["code"] = 0;
     v["data"] = data;
-    setResponse(type, jsonResponse(v));
+    setResponse(type, jsonAnswer(v));
 }
 
 void PlatformApiPeer::setFailure(int type, int code, const std::string& message) {
     Json::Value v;
     v["code"] = code;
     v["data"]["message"] = message;
-    setResponse(type, jsonResponse(v));
+    setResponse(type, jsonAnswer(v));
 }
 
 void PlatformApiPeer::setResponse(int type, HttpResponse response) {

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "qz/BuildSettings.h"
+#include "tests/support/PeerJson.h"
 
 namespace qz::test {
 
@@ -22,28 +23,18 @@ std::string nowText() {
     return std::to_string(static_cast<long long>(std::time(nullptr)));
 }
 
-std::string toJson(const Json::Value& v) {
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    return Json::writeString(b, v);
-}
-
-HttpResponse json(const Json::Value& v) {
-    return HttpResponse{200, {{"Content-Type", "application/json"}}, toJson(v)};
-}
-
 HttpResponse success(const Json::Value& data) {
     Json::Value v;
     v["code"] = 0;
     v["data"] = data;
-    return json(v);
+    return jsonAnswer(v);
 }
 
 HttpResponse refusal(const std::string& message) {
     Json::Value v;
     v["code"] = 1;
     v["data"]["message"] = message;
-    return json(v);
+    return jsonAnswer(v);
 }
 
 std::string field(const PlatformApiCall& call, std::size_t i) {
@@ -281,13 +272,13 @@ void PlatformDemoServer::install() {
     Json::Value none;
     none["isview"] = 0;
     none["libao"] = Json::Value(Json::arrayValue);
-    http_.addResponse("/libao", json(none));
-    http_.addResponse("/mylibao", json(none));
+    http_.addResponse("/libao", jsonAnswer(none));
+    http_.addResponse("/mylibao", jsonAnswer(none));
     for (const char* path : {"/receivelibao", "/xsk", "/receivexsk"}) {
         Json::Value v;
         v["code"] = 0;
         v["message"] = "领取成功";
-        http_.addResponse(path, json(v));
+        http_.addResponse(path, jsonAnswer(v));
     }
     for (const char* path : {"/bbs", "/gonglue", "/game"})
         http_.addResponse(
