@@ -50,10 +50,7 @@ bool QxPaymentAmountViewController::acceptsChange(NSRange range, const std::stri
 }
 
 void QxPaymentAmountViewController::loadView() {
-    auto scroll = std::make_shared<UIScrollView>(UIScreen::mainScreen()->bounds());
-    scroll->setName("contentScrollView");
-    scroll->setClipsToBounds(true);
-    setView(scroll);
+    setView(QxPaymentHeader::contentScrollView());
     // The frames count from the bar's bottom edge, not from under the bar.
     setEdgesForExtendedLayout(UIRectEdgeNone);
 }

@@ -7,6 +7,15 @@
 #include "orvel/Class/Public/PublicKit.h"
 #include "runtime/uikit/UIImageView.h"
 #include "runtime/uikit/UILabel.h"
+#include "runtime/uikit/UIScreen.h"
+#include "runtime/uikit/UIScrollView.h"
+
+std::shared_ptr<UIScrollView> QxPaymentHeader::contentScrollView() {
+    auto scroll = std::make_shared<UIScrollView>(UIScreen::mainScreen()->bounds());
+    scroll->setName("contentScrollView");
+    scroll->setClipsToBounds(true);
+    return scroll;
+}
 
 std::shared_ptr<UIImageView> QxPaymentHeader::avatarView() {
     auto avatar = std::make_shared<UIImageView>(CGRectMake(16, 10, 60, 60));

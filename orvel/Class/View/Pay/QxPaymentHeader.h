@@ -7,12 +7,15 @@
 #include "runtime/uikit/CGGeometry.h"
 
 class UIImageView;
+class UIScrollView;
 class UILabel;
 
 // What the amount, payment way and card payment screens show alike: the avatar, the greeting, the tips under
 // the controls and the amount line. Main thread.
 class QxPaymentHeader {
   public:
+    // The screen's own view: a clipping scroll view of the screen's size.
+    static std::shared_ptr<UIScrollView> contentScrollView();
     // "qqq_user" at (16, 10, 60, 60), clipped.
     static std::shared_ptr<UIImageView> avatarView();
     // Font 15, hex 787C7F, clear: "%@，欢迎您" with KUser's name, "您还未登录" without one, empty with a

@@ -69,10 +69,7 @@ std::optional<std::string> QxPaymentWayViewController::fromIdFromFile() {
 }
 
 void QxPaymentWayViewController::loadView() {
-    auto scroll = std::make_shared<UIScrollView>(UIScreen::mainScreen()->bounds());
-    scroll->setName("contentScrollView");
-    scroll->setClipsToBounds(true);
-    setView(scroll);
+    setView(QxPaymentHeader::contentScrollView());
     // The frames count from the bar's bottom edge, not from under the bar.
     setEdgesForExtendedLayout(UIRectEdgeNone);
 }
