@@ -148,8 +148,6 @@ void QxIntegratedSDKAnnouncementViewController::viewDidLoad() {
     _announcementContenTextView->setTextColor(rgb(162, 126, 126));
     _announcementContenTextView->setBackgroundColor(UIColor::clearColor());
     _announcementContenTextView->setEditable(false);
-    // A long body scrolls inside; the view layer's scroll views do not clip unless told, the device's do.
-    _announcementContenTextView->setClipsToBounds(true);
     textFrame->addSubview(_announcementContenTextView);
 
     const CGRect textFrameFrame = textFrame->frame();

@@ -13,10 +13,12 @@ class UITouch;
 // past a small slop drags the content while scrolling is enabled: one to one inside the edges (content size
 // plus insets), at half the finger's speed beyond them when the view bounces, and not beyond them when it does
 // not. On lifting, content dragged beyond an edge springs back to it (animated). While a finger is on a scroll
-// view the run loop of the UI driver runs in UITrackingRunLoopMode, as on the device.
+// view the run loop of the UI driver runs in UITrackingRunLoopMode, as on the device. It clips its content to
+// its bounds from the start, as on the device.
 class UIScrollView : public UIView {
   public:
-    using UIView::UIView;
+    UIScrollView() { setClipsToBounds(true); }
+    explicit UIScrollView(const CGRect& frame) : UIView(frame) { setClipsToBounds(true); }
     ~UIScrollView() override;
     const char* className() const override { return "UIScrollView"; }
 

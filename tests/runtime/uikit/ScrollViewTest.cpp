@@ -103,6 +103,8 @@ TEST_F(ScrollViewTest, PullingTheHeaderPastItsHeightRefreshesOnceAndEndingGivesT
     header->setRefreshingTarget(screen, &Screen::headerRereshing);
     footer->setRefreshingTarget(screen, &Screen::footerRereshing);
     driver.settle();
+    // The header waits above the rows: a list clips, as on the device, so it shows only while pulled.
+    EXPECT_TRUE(table->clipsToBounds());
 
     ASSERT_EQ(run("pull class=UITableView down 100"), "ok");
     EXPECT_EQ(screen->headerCalls, 0) << "50 points of pull are short of the 60 needed";

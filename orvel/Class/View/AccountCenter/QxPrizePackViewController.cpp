@@ -117,8 +117,6 @@ void QxPrizePackViewController::viewDidLoad() {
         std::make_shared<UITableView>(CGRectMake(0, kListY, size.width, size.height - kListY));
     prizePackTableView_->setName("prizePackTableView");
     prizePackTableView_->setShowsHorizontalScrollIndicator(true);
-    // The refresh header waits above the rows: clipped, it shows only while pulled, never over the tabs.
-    prizePackTableView_->setClipsToBounds(true);
     prizePackTableView_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(me));
     prizePackTableView_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(me));
     screen->addSubview(prizePackTableView_);

@@ -39,7 +39,6 @@ std::shared_ptr<KBulletinView> KBulletinView::create() {
 KBulletinView::KBulletinView() : KLoginBaseView(CGRectZero) {
     textView_ = std::make_shared<UITextView>(CGRectMake(12, kTextTop, kTextWidth, kTextHeight));
     textView_->setEditable(false);
-    textView_->setClipsToBounds(true);  // a long agreement scrolls inside the panel
     textView_->setTextColor(UIColor::whiteColor());
     textView_->setBackgroundColor(UIColor(50 / 255.0, 50 / 255.0, 50 / 255.0, 1));
     textView_->setFont(UIFont::systemFontOfSize(14));

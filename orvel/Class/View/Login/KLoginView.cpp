@@ -96,7 +96,6 @@ void KLoginView::wire() {
     userListTableView_->layer().setBorderWidth(1);
     userListTableView_->layer().setBorderColor(UIColor(91 / 255.0, 91 / 255.0, 91 / 255.0, 1));
     userListTableView_->layer().setCornerRadius(5);
-    userListTableView_->setClipsToBounds(true);
     userListTableView_->setRowHeight(40);
     panel->addSubview(userListTableView_);
 

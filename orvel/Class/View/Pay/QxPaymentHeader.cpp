@@ -13,7 +13,6 @@
 std::shared_ptr<UIScrollView> QxPaymentHeader::contentScrollView() {
     auto scroll = std::make_shared<UIScrollView>(UIScreen::mainScreen()->bounds());
     scroll->setName("contentScrollView");
-    scroll->setClipsToBounds(true);
     return scroll;
 }
 

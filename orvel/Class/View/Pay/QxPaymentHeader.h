@@ -14,7 +14,7 @@ class UILabel;
 // the controls and the amount line. Main thread.
 class QxPaymentHeader {
   public:
-    // The screen's own view: a clipping scroll view of the screen's size.
+    // The screen's own view: a scroll view of the screen's size.
     static std::shared_ptr<UIScrollView> contentScrollView();
     // "qqq_user" at (16, 10, 60, 60), clipped.
     static std::shared_ptr<UIImageView> avatarView();
